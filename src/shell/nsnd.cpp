@@ -23,11 +23,6 @@ public:
 
 std::unique_ptr<SoundPlayer> realPlayer;
 SoundPlayer *installedPlayer = nullptr;
-// A player call can run the event loop, and a sound asked for from there is newer than the
-// one whose call is still under way; a release asked for from there waits for the call to end.
-quint64 playGeneration = 0;
-int playerCalls = 0;
-bool releaseWaiting = false;
 
 void releaseAtExit()
 {
@@ -52,15 +47,10 @@ void PlaySnd()
 {
     if (!SoundDevicePresent || !Sounds::exists(SoundName))
         return;
-    const QString name = SoundName;
-    const quint64 generation = ++playGeneration;
+    // The player hands the sound to the audio thread and returns at once.
     SoundPlayer &player = Sounds::player();
-    ++playerCalls;
     player.stop();
-    if (generation == playGeneration)
-        player.play(name);
-    if (--playerCalls == 0 && releaseWaiting)
-        Sounds::release();
+    player.play(SoundName);
 }
 
 namespace Sounds {
@@ -124,9 +114,7 @@ SoundPlayer &player()
 
 void release()
 {
-    releaseWaiting = playerCalls > 0;
-    if (!releaseWaiting)
-        realPlayer.reset();
+    realPlayer.reset();
 }
 
 } // namespace Sounds

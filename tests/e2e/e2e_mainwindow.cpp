@@ -69,6 +69,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
@@ -133,6 +134,8 @@ private slots:
 private:
     void start();
     void finish();
+    // Types while the program is busy, as on a loaded machine: the keys queue up meanwhile.
+    void typeWhileBusy(const QString &text);
     FrmRecord *activeRecord() const;
     void clickMain(const QString &key);
     void clickEdit(const QString &key);
@@ -207,6 +210,12 @@ void E2eMainWindow::finish()
     QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), Patience);
     QVERIFY(m_answers.done());
     delete m_main;
+}
+
+void E2eMainWindow::typeWhileBusy(const QString &text)
+{
+    m_input.typeAhead(text);
+    QThread::msleep(500);
 }
 
 void E2eMainWindow::cleanup()
@@ -1669,9 +1678,9 @@ void E2eMainWindow::windowServicesUnderTheWindowManager()
 }
 
 // At a real sound server: moving along the menu bar, by mouse and by key, sounds once as the
-// menu is left; keys and clicks queued while the program is busy play one after another
-// without a crash, the last heard whole; File > Exit: the menu's sound as the menu closes,
-// then the quit question's own, heard whole.
+// menu is left; keys queued while the program is busy reach both keyword boxes in order, each
+// with its sound, the last heard whole; File > Exit: the menu's sound as the menu closes, then
+// the quit question's own, heard whole.
 void E2eMainWindow::boxFromAMenuIsHeard()
 {
     if (!TestSupport::PulseServer::available())
@@ -1720,19 +1729,32 @@ void E2eMainWindow::boxFromAMenuIsHeard()
         QTRY_VERIFY_WITH_TIMEOUT(m_main->TxtKeyWord->hasFocus(), Patience);
         TestSupport::MonitorRecording burst;
         QVERIFY(burst.start());
-        // Keys typed at a normal pace, then a burst queued as a busy moment queues them,
-        // faster than any key repeat: each one's sound stops the one before.
-        m_input.type(QStringLiteral("class"));
+        // Keys queued behind a busy moment come in a burst, each with its sound: the box reads
+        // them as typed, and the last sound is heard whole. Then keys faster than any typist.
+        typeWhileBusy(QStringLiteral("class"));
         QTRY_COMPARE_WITH_TIMEOUT(m_main->TxtKeyWord->text(), QStringLiteral("class"), Patience);
-        for (int i = 0; i < 30; ++i)
-            QCoreApplication::postEvent(
-                m_main->TxtKeyWord,
-                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
         heard = burst.heard(server);
         QVERIFY2(heard >= key - 3,
                  qPrintable(QStringLiteral("heard %1 ms, the key's sound %2").arg(heard).arg(key)));
-        QTRY_VERIFY_WITH_TIMEOUT(m_main->TxtKeyWord->text().endsWith(QStringLiteral("aaa")),
-                                 Patience);
+        m_input.typeAhead(QStringLiteral("constructor"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_main->TxtKeyWord->text(), QStringLiteral("classconstructor"),
+                                  Patience);
+
+        // The same in the search keyword box: the word searched, and kept in the history, is
+        // the one typed.
+        QTabBar *tabs = m_main->SSTabMain->tabBar();
+        m_input.click(tabs, tabs->tabRect(1).center());
+        QTRY_COMPARE_WITH_TIMEOUT(m_main->SSTabMain->currentIndex(), 1, Patience);
+        chooseSearchDatabase(QStringLiteral("C++"));
+        QLineEdit *keyword = m_main->ComboKeyWord->lineEdit();
+        m_input.click(keyword);
+        QTRY_VERIFY_WITH_TIMEOUT(keyword->hasFocus(), Patience);
+        QSignalSpy finished(m_main.data(), &FrmMain::searchFinished);
+        typeWhileBusy(QStringLiteral("unique"));
+        QTRY_COMPARE_WITH_TIMEOUT(keyword->text(), QStringLiteral("unique"), Patience);
+        m_input.key(QStringLiteral("Return"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, Patience);
+        QVERIFY(m_main->ComboKeyWord->findText(QStringLiteral("unique")) >= 0);
 
         TestSupport::MonitorRecording recording;
         QVERIFY(recording.start());

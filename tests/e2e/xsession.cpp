@@ -335,6 +335,13 @@ void XInput::keySym(unsigned long sym, const QStringList &modifiers)
 
 void XInput::sendKeySym(unsigned long sym, const QStringList &modifiers)
 {
+    fakeKeySym(sym, modifiers);
+    flush();
+    QTest::qWait(20);
+}
+
+void XInput::fakeKeySym(unsigned long sym, const QStringList &modifiers)
+{
     QList<KeyCode> held;
     for (const QString &modifier : modifiers) {
         const KeyCode code =
@@ -355,8 +362,6 @@ void XInput::sendKeySym(unsigned long sym, const QStringList &modifiers)
         XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
     for (KeyCode modifier : held)
         XTestFakeKeyEvent(m_display, modifier, False, CurrentTime);
-    flush();
-    QTest::qWait(20);
 }
 
 void XInput::key(const QString &name, const QStringList &modifiers)
@@ -378,6 +383,13 @@ void XInput::type(const QString &text)
         else
             typeUnmapped(sym);
     }
+}
+
+void XInput::typeAhead(const QString &text)
+{
+    for (const char32_t c : text.toUcs4())
+        fakeKeySym(c < 0x100 ? c : 0x1000000 | c, {});
+    flush();
 }
 
 void XInput::typeUnmapped(unsigned long sym)

@@ -71,6 +71,9 @@ public:
     // Types text, shifting where the keymap needs it; a character the keymap lacks is typed
     // through a spare key lent that character for the press.
     void type(const QString &text);
+    // Sends the keys of text (characters the keymap has) at once and returns without waiting
+    // for any to arrive, so that they queue up as they do behind a busy program.
+    void typeAhead(const QString &text);
     // The titles of the top-level windows the window manager manages, any program's.
     QStringList windowTitles();
     // Whether a drop-down or popup menu of any program is on the screen.
@@ -99,6 +102,7 @@ private:
     void deliver(const std::function<void()> &send, const std::function<void()> &undo = {});
     QString title(unsigned long window);
     void sendKeySym(unsigned long sym, const QStringList &modifiers);
+    void fakeKeySym(unsigned long sym, const QStringList &modifiers);
     void keySym(unsigned long sym, const QStringList &modifiers);
     void typeUnmapped(unsigned long sym);
     void flush();

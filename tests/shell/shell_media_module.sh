@@ -5,7 +5,7 @@
 set -eu
 program=$1; module=$2
 failed=0
-for library in $(ldd "$program" | awk '{print $1}' | grep -E 'Qt6Multimedia|Qt6TextToSpeech|libpulse|libsndfile' || true); do
+for library in $(ldd "$program" | awk '{print $1}' | grep -E 'Qt6Multimedia|libflite|libpulse|libsndfile' || true); do
   echo "the program needs $library"
   failed=$((failed + 1))
 done

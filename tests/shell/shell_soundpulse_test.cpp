@@ -6,11 +6,29 @@
 #include "heardsound.h"
 #include "soundrecorder.h"
 
-#include <QTextToSpeech>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 using TestSupport::MonitorRecording;
 using TestSupport::SoundGate;
+
+namespace {
+
+// Whether the call let the event loop run: sounds and speech must never, or the next key
+// would be handled inside the handler of the one before.
+bool returnsToTheEventLoop(const std::function<void()> &call)
+{
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
+    call();
+    return *ran;
+}
+
+} // namespace
 
 class SoundPulseTest : public QObject
 {
@@ -24,7 +42,8 @@ private slots:
     void secondSoundStopsTheFirst();
     void burstsOfPlaysAndStops();
     void releasingWhilePlayingDoesNotAbort();
-    void speechIsNeverAnError();
+    void speechIsHeardBesideSounds();
+    void speechInBurstsWhileBusy();
     void serverGoingAwayIsSilence();
 
 private:
@@ -71,7 +90,7 @@ void SoundPulseTest::playsIntoTheSinkAndFinishes()
         MonitorRecording recording;
         QVERIFY(recording.start());
         SetSndName(name);
-        PlaySnd();
+        QVERIFY(!returnsToTheEventLoop([] { PlaySnd(); })); // the first makes the player
         // Played to the end, the stream is let go of by itself.
         const int heard = recording.heard(m_server);
         QVERIFY2(
@@ -150,18 +169,70 @@ void SoundPulseTest::releasingWhilePlayingDoesNotAbort()
     QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 1, 5000);
 }
 
-void SoundPulseTest::speechIsNeverAnError()
+void SoundPulseTest::speechIsHeardBesideSounds()
 {
     SoundGate gate(true);
+    QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 0, 5000); // the sound before has ended
     InitSpeech();
     QVERIFY(SpeechEngine);
-    SpeakText(QStringLiteral("The record was saved."));
-    if (QTextToSpeech::availableEngines().contains(QStringLiteral("flite")))
-        QTRY_VERIFY_WITH_TIMEOUT(IsSpeaking(), 5000);
-    SpeakText(QStringLiteral("1/0 & <b>?</b> ...")); // interrupts; flite fails on it
-    QTest::qWait(300);
+    const QString sentence = QStringLiteral("The record was saved.");
+    int alone = 0;
+    for (const bool withSound : {false, true}) {
+        MonitorRecording recording;
+        QVERIFY(recording.start());
+        QVERIFY(!returnsToTheEventLoop([&] { SpeakText(sentence); }));
+        QVERIFY(IsSpeaking());
+        if (withSound) {
+            // A sound halfway through plays beside the speech, which goes on.
+            QTest::qWait(alone / 2);
+            SetSndName(QStringLiteral("CLICKUP"));
+            PlaySnd();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
+        const int heard = recording.heard(m_server);
+        if (!withSound)
+            alone = heard;
+        QVERIFY2(
+            heard > 400 && heard >= alone - 20,
+            qPrintable(QStringLiteral("heard %1 ms, the sentence alone %2").arg(heard).arg(alone)));
+    }
+    // A sentence the voice cannot say is silence, never an error.
+    SpeakText(QStringLiteral("1/0 & <b>?</b> ... \xff"));
+    QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
+    ReleaseSpeech();
+}
+
+void SoundPulseTest::speechInBurstsWhileBusy()
+{
+    // Listen, another record, Listen again, with the program busy in between: speaks, stops
+    // and sounds in any order and at any rate end neither the program nor the last sentence.
+    SoundGate gate(true);
+    InitSpeech();
+    const QStringList texts = {QStringLiteral("What is a pointer? A variable that holds an "
+                                              "address. It can be null."),
+                               QStringLiteral("Templates are instantiated at compile time."),
+                               QString(200, QLatin1Char('x')) + QStringLiteral(" end")};
+    QRandomGenerator random(41);
+    for (int round = 0; round < 30; ++round) {
+        QVERIFY(!returnsToTheEventLoop([&] { SpeakText(texts[round % texts.size()]); }));
+        QTest::qWait(random.bounded(300));
+        QThread::msleep(random.bounded(300)); // busy: the next calls queue up behind
+        if (round % 3 != 2)
+            QVERIFY(!returnsToTheEventLoop([] { StopSpeaking(); }));
+        SetSndName(QStringLiteral("KEYPRESS"));
+        QVERIFY(!returnsToTheEventLoop([] { PlaySnd(); }));
+        if (round % 5 == 4) {
+            ReleaseSpeech(); // as the main window does when it unloads
+            InitSpeech();
+        }
+    }
     StopSpeaking();
     QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 5000);
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    SpeakText(texts[1]);
+    QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
+    QVERIFY(recording.heard(m_server) > 1000);
     ReleaseSpeech();
 }
 

@@ -23,6 +23,14 @@ qsizetype bytesFor(int ms)
     return qsizetype(Rate) * ms / 1000 * 2;
 }
 
+int loudSamples(const QByteArray &samples)
+{
+    int loud = 0;
+    for (qsizetype at = 0; at + 1 < samples.size(); at += 2)
+        loud += std::abs(qFromLittleEndian<qint16>(samples.constData() + at)) > NoiseFloor;
+    return loud;
+}
+
 } // namespace
 
 bool PulseServer::available()
@@ -83,11 +91,15 @@ void PulseServer::stop()
 
 int PulseServer::playing() const
 {
+    // A program's stream paused between sounds is not playing.
     QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {"list", "short", "sink-inputs"});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    pactl.setProcessEnvironment(environment);
+    pactl.start(QStringLiteral("pactl"), {"list", "sink-inputs"});
     if (!pactl.waitForFinished(Patience))
         return -1;
-    return int(pactl.readAllStandardOutput().count('\n'));
+    return int(pactl.readAllStandardOutput().count("Corked: no"));
 }
 
 MonitorRecording::~MonitorRecording()
@@ -120,6 +132,11 @@ bool MonitorRecording::start()
 int MonitorRecording::heard(const PulseServer &server)
 {
     const QDeadlineTimer deadline(Patience);
+    // A program's audio thread may not have taken the sound up yet.
+    while (server.playing() == 0 && loudSamples(m_samples) == 0 && !deadline.hasExpired()) {
+        QTest::qWait(50);
+        m_samples += m_recorder.readAll();
+    }
     while (server.playing() != 0 && !deadline.hasExpired()) {
         QTest::qWait(50);
         m_samples += m_recorder.readAll();
@@ -136,10 +153,7 @@ int MonitorRecording::heard(const PulseServer &server)
         return -1;
     m_recorder.terminate();
     m_recorder.waitForFinished(Patience);
-    int loud = 0;
-    for (qsizetype at = 0; at + 1 < m_samples.size(); at += 2)
-        loud += std::abs(qFromLittleEndian<qint16>(m_samples.constData() + at)) > NoiseFloor;
-    return int(qint64(loud) * 1000 / Rate);
+    return int(qint64(loudSamples(m_samples)) * 1000 / Rate);
 }
 
 int heardFromPaplay(const PulseServer &server, const QString &sound)

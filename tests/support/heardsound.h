@@ -20,7 +20,7 @@ public:
     static bool available();
     bool start(QString *failure = nullptr);
     void stop();
-    // The streams playing into the sink now.
+    // The streams playing into the sink now; a stream paused between sounds does not count.
     int playing() const;
 
 private:
@@ -35,8 +35,9 @@ public:
     ~MonitorRecording();
     // True once the monitor delivers.
     bool start();
-    // Waits until nothing plays into the sink and the recording has caught up, stops, and
-    // returns the milliseconds of samples above the noise floor (-1 when the recorder failed).
+    // Waits until something plays (or is heard), then until nothing plays into the sink and the
+    // recording has caught up; stops, and returns the milliseconds of samples above the noise
+    // floor (-1 when the recorder failed).
     int heard(const PulseServer &server);
 
 private:

@@ -1,120 +1,169 @@
-// The flite voice through the text-to-speech engines.
+// The flite voice: text synthesised a sentence at a time on a thread of its own and spoken on
+// the audio service's speech track.
+#include "shell/media/audioservice.h"
 #include "shell/media/mediamodule.h"
 
-#include <QTextToSpeech>
+#include <QAudioFormat>
+#include <QMutex>
 
-#include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
+
+extern "C" {
+#include <flite/flite.h>
+cst_voice *register_cmu_us_kal(const char *voxdir);
+}
 
 namespace {
 
-const QString EngineName = QStringLiteral("flite");
+// A long sentence is cut at a blank past this length, so that no piece keeps the voice busy
+// long: a stop or a new text waits at most for one piece.
+constexpr qsizetype LongSentence = 200;
+// How far synthesis may run ahead of what is heard.
+constexpr qint64 AheadUs = 10000000;
 
-// QTextToSpeech with a named engine (the engine order changes between runs). The engine's
-// calls can run the event loop, and a sentence or stop asked for from there is only recorded:
-// the call under way carries it out once the engine is safe to touch. The latest one wins.
+// flite keeps state of its own: one synthesis at a time in the process.
+QMutex fliteLock;
+
+cst_voice *kal()
+{
+    static cst_voice *const voice = [] {
+        flite_init();
+        return register_cmu_us_kal(nullptr);
+    }();
+    return voice;
+}
+
+QByteArray synthesise(const QString &sentence)
+{
+    const QByteArray text = sentence.toUtf8();
+    QMutexLocker lock(&fliteLock);
+    cst_voice *voice = kal();
+    cst_wave *wave = voice ? flite_text_to_wave(text.constData(), voice) : nullptr;
+    if (!wave)
+        return {};
+    QAudioFormat format;
+    format.setSampleRate(wave->sample_rate);
+    format.setChannelCount(wave->num_channels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    const QByteArray samples(reinterpret_cast<const char *>(wave->samples),
+                             qsizetype(wave->num_samples) * wave->num_channels * 2);
+    delete_wave(wave);
+    return Audio::toMixFormat(format, samples);
+}
+
+// The sentence of `text` that starts at `from` (blanks around it left out), and where the next
+// one starts.
+qsizetype nextSentence(const QString &text, qsizetype from, QString *sentence)
+{
+    qsizetype at = from;
+    while (at < text.size()) {
+        const QChar c = text.at(at++);
+        const bool atBlank = at == text.size() || text.at(at).isSpace();
+        if (c == QLatin1Char('\n') || (QStringLiteral(".!?;:").contains(c) && atBlank) ||
+            (at - from >= LongSentence && atBlank) || at - from >= 2 * LongSentence)
+            break;
+    }
+    *sentence = text.mid(from, at - from).trimmed();
+    return at;
+}
+
 class FliteSpeech : public SpeechService
 {
 public:
-    FliteSpeech()
-    {
-        m_settling = true;
-        recreate();
-        m_settling = false;
-    }
+    FliteSpeech() : m_service(Audio::AudioService::instance()), m_voice([this] { run(); }) {}
     ~FliteSpeech() override
     {
-        // Its teardown can run the event loop; nothing may reach the engine then.
-        m_settling = true;
-        std::exchange(m_speech, nullptr).reset();
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wanted.notify_all();
+        m_voice.join();
+        m_service->speech().clear();
     }
 
     void speak(const QString &text) override
     {
-        m_pending = text;
-        settle();
+        const quint64 take = m_service->speech().open();
+        {
+            std::lock_guard lock(m_mutex);
+            m_job = Job{take, text};
+        }
+        m_wanted.notify_all();
     }
 
     void stop() override
     {
-        m_pending.reset();
-        m_stopWanted = true;
-        settle();
+        m_service->speech().clear();
+        std::lock_guard lock(m_mutex);
+        m_job.reset();
     }
 
-    bool isSpeaking() const override
-    {
-        return m_pending || (m_speech && m_speech->state() == QTextToSpeech::Speaking);
-    }
-    bool broken() const { return !m_speech || m_speech->state() == QTextToSpeech::Error; }
+    bool isSpeaking() const override { return m_service->speech().busy(); }
 
 private:
-    bool busy() const
+    struct Job
     {
-        return m_speech && (m_speech->state() == QTextToSpeech::Speaking ||
-                            m_speech->state() == QTextToSpeech::Paused);
-    }
+        quint64 take = 0;
+        QString text;
+    };
 
-    void settle()
+    void run()
     {
-        if (m_settling)
-            return;
-        m_settling = true;
-        bool again = true;
-        while (again) {
-            again = false;
-            if (busy()) {
-                // A sentence said over one still playing can free the engine's audio output
-                // twice: stop, and say the new one once the engine has settled.
-                if (m_pending || std::exchange(m_stopWanted, false))
-                    m_speech->stop();
-                continue;
+        Audio::Track &track = m_service->speech();
+        const qint64 ahead = Audio::mixFormat().bytesForDuration(AheadUs);
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wanted.wait(lock, [this] { return m_quit || m_job; });
+                if (m_quit)
+                    return;
+                job = *std::exchange(m_job, std::nullopt);
             }
-            m_stopWanted = false;
-            if (!m_pending)
-                continue;
-            // The engine stays in its error state after a failed sentence; start afresh.
-            if (broken())
-                recreate();
-            if (m_speech)
-                m_speech->say(*std::exchange(m_pending, std::nullopt));
-            again = m_pending.has_value();
+            for (qsizetype at = 0; at < job.text.size();) {
+                QString sentence;
+                at = nextSentence(job.text, at, &sentence);
+                // Far enough ahead: wait for the ear, or for a stop or another text.
+                while (track.unheard(job.take) > ahead) {
+                    std::unique_lock lock(m_mutex);
+                    if (m_wanted.wait_for(lock, std::chrono::milliseconds(100),
+                                          [this] { return m_quit || m_job; }))
+                        break;
+                }
+                if (track.unheard(job.take) < 0 || newsWaiting())
+                    break;
+                if (sentence.isEmpty())
+                    continue;
+                if (!track.append(job.take, synthesise(sentence)))
+                    break;
+                m_service->wake();
+            }
+            track.finish(job.take);
         }
-        m_settling = false;
     }
 
-    void recreate()
+    bool newsWaiting()
     {
-        // flite crashes when a second engine is made while the first still exists.
-        std::unique_ptr<QTextToSpeech> old = std::exchange(m_speech, nullptr);
-        old.reset();
-        auto speech = std::make_unique<QTextToSpeech>(EngineName);
-        QObject::connect(speech.get(), &QTextToSpeech::stateChanged, &m_context,
-                         [this](QTextToSpeech::State state) {
-                             if (!m_pending || state == QTextToSpeech::Speaking ||
-                                 state == QTextToSpeech::Paused)
-                                 return;
-                             // queued: not from inside the engine's own signal
-                             QMetaObject::invokeMethod(
-                                 &m_context, [this] { settle(); }, Qt::QueuedConnection);
-                         });
-        m_speech = std::move(speech);
+        std::lock_guard lock(m_mutex);
+        return m_quit || m_job;
     }
 
-    QObject m_context; // outlives every engine, so a queued sentence survives a new one
-    std::unique_ptr<QTextToSpeech> m_speech;
-    std::optional<QString> m_pending; // to be said once the engine has stopped
-    bool m_stopWanted = false;
-    bool m_settling = false;
+    const std::shared_ptr<Audio::AudioService> m_service;
+    std::mutex m_mutex;
+    std::condition_variable m_wanted;
+    std::optional<Job> m_job;
+    bool m_quit = false;
+    std::thread m_voice; // last: it starts with every other member in place
 };
 
 } // namespace
 
 extern "C" Q_DECL_EXPORT SpeechService *marluxCreateSpeech()
 {
-    if (!QTextToSpeech::availableEngines().contains(EngineName))
-        return nullptr;
-    auto flite = std::make_unique<FliteSpeech>();
-    return flite->broken() ? nullptr : flite.release();
+    return new FliteSpeech;
 }
