@@ -1,7 +1,7 @@
 #include "tools/telnet/TelnetKeys.h"
 
 QByteArray TelnetKeyBytes(int key, Qt::KeyboardModifiers modifiers, const QString &text,
-                          bool applicationCursor, bool utf8, bool binary)
+                          bool applicationCursor, bool utf8, bool binary, bool rawPeer)
 {
     const char arrowIntroducer = applicationCursor ? 'O' : '[';
     switch (key) {
@@ -47,14 +47,16 @@ QByteArray TelnetKeyBytes(int key, Qt::KeyboardModifiers modifiers, const QStrin
     }
     // Until the host has agreed to take eight-bit data it may strip the top bit, and an
     // umlaut would arrive as another character ("ü" as "|", which a shell runs as a pipe):
-    // such a character is not sent at all.
-    if (utf8 && binary) {
+    // such a character is not sent at all. A peer that never spoke telnet has no such
+    // terminal and gets the locale's encoding.
+    const bool eightBit = binary || rawPeer;
+    if (utf8 && eightBit) {
         QString typed = text;
         typed.remove(QChar(0));
         return typed.toUtf8();
     }
     QByteArray out;
-    const char16_t highest = binary ? 0xFF : 0x7F; // the 8-bit terminal is Latin-1
+    const char16_t highest = eightBit ? 0xFF : 0x7F; // the 8-bit terminal is Latin-1
     for (QChar c : text) {
         const char16_t code = c.unicode();
         if (code == 0 || code > highest)

@@ -10,6 +10,9 @@
 // nothing. With applicationCursor (the host switched the cursor keys with ESC [ ? 1 h) the
 // arrows send ESC O A...D instead of ESC [ A...D. With binary (the host takes our bytes as
 // they are) Enter is CR alone: the host's terminal makes the line end of it, and an LF
-// after it would be a second one. Without binary only characters of 7-bit ASCII are sent.
+// after it would be a second one. Without binary only characters of 7-bit ASCII are sent,
+// unless rawPeer (the host has sent no telnet command, so has no terminal that strips the top
+// bit): then typed characters go as with binary, and Enter stays CR LF.
 QByteArray TelnetKeyBytes(int key, Qt::KeyboardModifiers modifiers, const QString &text,
-                          bool applicationCursor = false, bool utf8 = false, bool binary = false);
+                          bool applicationCursor = false, bool utf8 = false, bool binary = false,
+                          bool rawPeer = false);

@@ -31,6 +31,7 @@ void TelnetNegotiation::connectionOpened()
     // A command cut off by the last connection must not swallow the new one's first bytes.
     m_state = Data;
     m_subLength = 0;
+    m_hostSpeaksTelnet = false;
     std::fill(std::begin(m_local), std::end(m_local), No);
     std::fill(std::begin(m_remote), std::end(m_remote), No);
     std::fill(std::begin(m_refusedLocal), std::end(m_refusedLocal), false);
@@ -123,6 +124,8 @@ void TelnetNegotiation::step(uint8_t b)
 
 void TelnetNegotiation::command(uint8_t b)
 {
+    if (b != IAC)
+        m_hostSpeaksTelnet = true;
     switch (b) {
     case IAC:
         m_state = Data;

@@ -69,9 +69,10 @@ public:
     // the next connectionOpened().
     void setBinary(bool on) { m_binary = on; }
 
-    // A new connection: forgets every option and any command left half read by the last
-    // one, then sends the offer (DO OptEcho, DO SGA, WILL OptNaws, WILL TTYPE, WILL TSPEED,
-    // then WILL BINARY and DO BINARY with binary) in one write.
+    // A new connection: forgets every option, any command left half read by the last one
+    // and whether its host spoke telnet, then sends the offer (DO OptEcho, DO SGA, WILL
+    // OptNaws, WILL TTYPE, WILL TSPEED, then WILL BINARY and DO BINARY with binary) in one
+    // write.
     void connectionOpened();
 
     // Received bytes, cut anywhere: data runs go to the data handler, answers to the send
@@ -80,6 +81,9 @@ public:
     void receive(const QByteArray &bytes) { receive(bytes.constData(), bytes.size()); }
 
     State state() const { return m_state; }
+    // Whether the host has sent a telnet command on this connection; a plain TCP service
+    // never does. A doubled IAC is a data byte, not a command.
+    bool hostSpeaksTelnet() const { return m_hostSpeaksTelnet; }
     // Whether an option is on for our side (we WILL) or for the host's side (it WILL).
     bool localEnabled(uint8_t option) const { return m_local[option] == Yes; }
     bool remoteEnabled(uint8_t option) const { return m_remote[option] == Yes; }
@@ -106,6 +110,7 @@ private:
     bool hostMay(uint8_t option) const;
 
     bool m_binary = false;
+    bool m_hostSpeaksTelnet = false;
     State m_state = Data;
     uint8_t m_subBuffer[SubBufferSize];
     int m_subLength = 0;

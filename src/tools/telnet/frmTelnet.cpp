@@ -333,7 +333,8 @@ void frmTelnet::keyPressEvent(QKeyEvent *event)
         return;
     const QByteArray bytes = TelnetKeyBytes(
         event->key(), event->modifiers(), event->text(), m_view->screen().cursorKeysApplication(),
-        utf8(), m_negotiation.localEnabled(TelnetNegotiation::OptBinary));
+        utf8(), m_negotiation.localEnabled(TelnetNegotiation::OptBinary),
+        !m_negotiation.hostSpeaksTelnet());
     if (bytes.isEmpty() || bytes == QByteArray(1, '\0'))
         return;
     sendToHost(TelnetNegotiation::escapeData(bytes));

@@ -102,7 +102,11 @@ void TelnetNegotiationTest::utf8Terminal()
     m.n.connectionOpened();
     QVERIFY(m.out.writes.last().endsWith(b({IAC, WILL, 0, IAC, DO, 0})));
     m.out = {};
+    // A doubled IAC is data a plain TCP service may send too: only a command shows telnet.
+    m.n.receive(b({'a', IAC, IAC}));
+    QVERIFY(!m.n.hostSpeaksTelnet());
     m.n.receive(b({IAC, DO, 0, IAC, WILL, 0, IAC, DO, 0}));
+    QVERIFY(m.n.hostSpeaksTelnet());
     QCOMPARE(m.out.writes, Bytes{});
     QVERIFY(m.n.localEnabled(N::OptBinary) && m.n.remoteEnabled(N::OptBinary));
     m.n.receive(b({IAC, DONT, 0, IAC, WONT, 0}));

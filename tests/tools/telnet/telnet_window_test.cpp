@@ -55,8 +55,10 @@ struct ScriptedHost
     {
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            peer = server.nextPendingConnection();
-            QObject::connect(peer, &QTcpSocket::readyRead, [this] { received += peer->readAll(); });
+            QTcpSocket *socket = server.nextPendingConnection();
+            peer = socket;
+            QObject::connect(socket, &QTcpSocket::readyRead,
+                             [this, socket] { received += socket->readAll(); });
         });
     }
     QString port() const { return QString::number(server.serverPort()); }
@@ -251,9 +253,10 @@ void TelnetWindowTest::scriptedHost()
     QTest::keyClick(&telnet, Qt::Key_Tab);
     QKeyEvent ydiaeresis(QEvent::KeyPress, Qt::Key_ydiaeresis, Qt::NoModifier,
                          QString(QChar(0xFF)));
-    QApplication::sendEvent(&telnet, &ydiaeresis); // left out: the host took no 8-bit data
+    QApplication::sendEvent(&telnet, &ydiaeresis); // no telnet heard yet: Latin-1, IAC doubled
     QTest::keyClick(&telnet, Qt::Key_A);
-    QTRY_COMPARE(host.received, QByteArray("\r\n\x03\x1b[A\ta"));
+    QTRY_COMPARE(host.received, QByteArray("\r\n\x03\x1b[A\t\xff\xff"
+                                           "a"));
 
     // Backspace erases on the host (DEL); Ctrl+H stays BS. Cursor keys follow the host's
     // application mode and go back to normal when it ends.
@@ -277,6 +280,11 @@ void TelnetWindowTest::scriptedHost()
     host.say(QByteArray("hel") + "\xff\xfd\x1f" + "lo \xff\xff");
     QTRY_VERIFY(screenText(telnet).startsWith(QLatin1String("hello \xff")));
     QTRY_COMPARE(host.received, QByteArray("\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0", 9));
+    // Now a telnet host that took no 8-bit data: the character is left out.
+    host.received.clear();
+    QApplication::sendEvent(&telnet, &ydiaeresis);
+    QTest::keyClick(&telnet, Qt::Key_A);
+    QTRY_COMPARE(host.received, QByteArray("a"));
 
     // The host's last words show before the window reports the close.
     host.say("\r\nbye");
@@ -426,6 +434,33 @@ void TelnetWindowTest::realShell()
     TelnetdPeer peer;
     if (!peer.start(QStringLiteral("-h -E /bin/sh")))
         QSKIP(qPrintable(peer.failure()));
+
+    // A plain TCP service never speaks telnet: typed text reaches it in the locale's encoding,
+    // whatever telnet host the window spoke to before. Enter stays CR LF.
+    ScriptedHost raw;
+    const auto typeAtRaw = [&raw](frmTelnet &window, const QByteArray &expected) {
+        raw.peer = nullptr;
+        raw.received.clear();
+        answerDialog(QStringLiteral("127.0.0.1"), raw.port());
+        window.ConnectHost();
+        QTRY_VERIFY(raw.peer && window.isConnected());
+        QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_A, QStringLiteral("a"), {});
+        QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_Udiaeresis, QStringLiteral("\u00fc"),
+                            {});
+        QTest::keyClick(&window, Qt::Key_Return);
+        const QByteArray binary = window.utf8() ? QByteArray("\xff\xfb\0\xff\xfd\0", 6) : "";
+        QTRY_COMPARE(raw.received, offer + binary + expected + "\r\n");
+    };
+    {
+        setlocale(LC_CTYPE, "C.UTF-8");
+        frmTelnet utf8Window(nullptr);
+        setlocale(LC_CTYPE, "C");
+        QVERIFY(utf8Window.utf8());
+        typeAtRaw(utf8Window, "a\xc3\xbc");
+        if (QTest::currentTestFailed())
+            return;
+    }
+
     answerDialog(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
     frmTelnet telnet(nullptr);
     telnet.show();
@@ -439,7 +474,8 @@ void TelnetWindowTest::realShell()
     const QString text = screenText(telnet);
     QVERIFY2(text.contains(QLatin1String("T=vt100"), Qt::CaseInsensitive), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Y\u00ffZ")), qPrintable(text));
-    // No 8-bit data agreed in this locale: umlauts and the euro sign are left out, not stripped.
+    // A telnet host with no 8-bit data agreed in this locale: umlauts and the euro sign are
+    // left out, not stripped.
     for (QChar c : QString::fromUtf8("echo \"A$((1+1))[m\u00fcll\u20ac\u00e4r]\""))
         QTest::sendKeyEvent(QTest::Click, &telnet, Qt::Key_unknown, QString(c), {});
     QTest::keyClick(&telnet, Qt::Key_Return);
@@ -492,6 +528,9 @@ void TelnetWindowTest::realShell()
     QTest::keyClicks(&telnet, QStringLiteral("echo still $((6 * 7))"));
     QTest::keyClick(&telnet, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(screenText(telnet).contains(QLatin1String("still 42")), 10000);
+
+    telnet.toolbarButton(QStringLiteral("Stop"))->trigger();
+    typeAtRaw(telnet, "a\xfc");
     telnet.toolbarButton(QStringLiteral("Exit"))->trigger();
     QVERIFY(!telnet.isConnected());
 }
