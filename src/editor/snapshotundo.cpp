@@ -232,7 +232,9 @@ void SnapshotUndo::emitButtons()
 
 void SnapshotUndo::trim()
 {
-    while (m_undo.size() > 1 && (m_undo.size() > m_maxSnapshots || m_bytes > m_maxBytes)) {
+    // The newest step stays undoable whatever the bound: its snapshot and the one it started
+    // from stay, even when a huge text makes the two alone exceed the bytes.
+    while (m_undo.size() > 2 && (m_undo.size() > m_maxSnapshots || m_bytes > m_maxBytes)) {
         m_bytes -= bytesOf(m_undo.first());
         m_undo.removeFirst();
     }

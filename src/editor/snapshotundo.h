@@ -76,7 +76,8 @@ public:
     const QList<UndoSnapshot> &UndoSnapshots() const { return m_undo; }
     const QList<UndoSnapshot> &RedoSnapshots() const { return m_redo; }
 
-    // The history drops its oldest snapshots beyond either bound (the newest always stays).
+    // The history drops its oldest snapshots beyond either bound; the newest two (the latest
+    // step and the text it started from) always stay.
     void setLimits(int maxSnapshots, qint64 maxBytes);
 
     // The span by which the longer text exceeds the shorter, read from the longer text just
