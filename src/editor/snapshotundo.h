@@ -89,6 +89,7 @@ signals:
 
 private:
     void emitButtons();
+    void startPause();
     void trim();
     static qint64 bytesOf(const UndoSnapshot &snapshot);
 
@@ -100,6 +101,7 @@ private:
     qint64 m_maxBytes = DefaultMaxBytes;
     qint64 m_bytes = 0;
     bool m_pending = false;
+    bool m_pauseQueued = false;
     bool m_changedSinceCaret = false;
     int m_caretAfterChange = 0;
     QTimer m_pause;
