@@ -82,11 +82,23 @@ void SnapshotUndo::changed()
         return;
     m_changedSinceCaret = true;
     m_caretAfterChange = m_caret();
-    m_pause.start();
+    // The pause starts once the key has been handled: a key that takes longer than the pause
+    // (a new line in a huge answer) would otherwise find it over and end its step before the
+    // keys typed meanwhile.
+    m_pause.stop();
+    if (!std::exchange(m_pauseQueued, true))
+        QMetaObject::invokeMethod(this, &SnapshotUndo::startPause, Qt::QueuedConnection);
     if (m_pending)
         return;
     m_pending = true;
     emitButtons();
+}
+
+void SnapshotUndo::startPause()
+{
+    m_pauseQueued = false;
+    if (m_pending)
+        m_pause.start();
 }
 
 void SnapshotUndo::caretMoved()
@@ -232,7 +244,9 @@ void SnapshotUndo::emitButtons()
 
 void SnapshotUndo::trim()
 {
-    while (m_undo.size() > 1 && (m_undo.size() > m_maxSnapshots || m_bytes > m_maxBytes)) {
+    // The newest step stays undoable whatever the bound: its snapshot and the one it started
+    // from stay, even when a huge text makes the two alone exceed the bytes.
+    while (m_undo.size() > 2 && (m_undo.size() > m_maxSnapshots || m_bytes > m_maxBytes)) {
         m_bytes -= bytesOf(m_undo.first());
         m_undo.removeFirst();
     }

@@ -76,7 +76,8 @@ public:
     const QList<UndoSnapshot> &UndoSnapshots() const { return m_undo; }
     const QList<UndoSnapshot> &RedoSnapshots() const { return m_redo; }
 
-    // The history drops its oldest snapshots beyond either bound (the newest always stays).
+    // The history drops its oldest snapshots beyond either bound; the newest two (the latest
+    // step and the text it started from) always stay.
     void setLimits(int maxSnapshots, qint64 maxBytes);
 
     // The span by which the longer text exceeds the shorter, read from the longer text just
@@ -88,6 +89,7 @@ signals:
 
 private:
     void emitButtons();
+    void startPause();
     void trim();
     static qint64 bytesOf(const UndoSnapshot &snapshot);
 
@@ -99,6 +101,7 @@ private:
     qint64 m_maxBytes = DefaultMaxBytes;
     qint64 m_bytes = 0;
     bool m_pending = false;
+    bool m_pauseQueued = false;
     bool m_changedSinceCaret = false;
     int m_caretAfterChange = 0;
     QTimer m_pause;

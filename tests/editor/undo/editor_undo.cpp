@@ -326,13 +326,27 @@ private slots:
         QVERIFY(large.undo());
         QCOMPARE(large.text.size(), 200 * 1024 + 49);
 
-        // The newest snapshot stays even when it alone is over the bound.
+        // The newest snapshot stays even when it alone is over the bound, and so does the one
+        // the latest step started from: typing and a new line (one step) undo even when two
+        // snapshots are over it. Older steps still go.
         SnapshotUndo tiny;
-        tiny.setLimits(2, 10);
+        tiny.setLimits(SnapshotUndo::DefaultMaxSnapshots, 10);
         tiny.setEditing(true);
         TextBox small(tiny);
-        small.type(QStringLiteral("longer than ten characters"));
+        const QString before = QStringLiteral("longer than ten characters");
+        small.type(before);
         QCOMPARE(tiny.UndoSnapshots().size(), 1);
+        small.select(0, 0);
+        small.type(QStringLiteral("ab\r\n"));
+        QCOMPARE(tiny.UndoSnapshots().size(), 2);
+        QVERIFY(small.undo());
+        QCOMPARE(small.text, before);
+        QVERIFY(small.redo());
+        small.type(QStringLiteral("c"));
+        QCOMPARE(tiny.UndoSnapshots().size(), 2);
+        QVERIFY(small.undo());
+        QVERIFY(!small.undo());
+        QCOMPARE(small.text, QStringLiteral("ab\r\n") + before);
     }
 
     void changeReturnsTheSpanBeforeThePosition()

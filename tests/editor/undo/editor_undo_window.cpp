@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QThread>
 
 // Undo and redo as a user drives them from the Edit menu on a record window.
 class TestUndoWindow : public QObject
@@ -68,10 +69,11 @@ private slots:
 
         // A pause in typing, or a move of the caret, ends one step (also after Delete, a key
         // that leaves the caret where it was).
+        SnapshotUndo *history = form->undoHistory();
         const QString before = answer->text();
         answer->setSelStart(answer->textLength());
         QTest::keyClicks(answer, QStringLiteral("ab"));
-        QTest::qWait(SnapshotUndo::PauseMs + 100);
+        QTRY_COMPARE(history->UndoSnapshots().last().Text, answer->text());
         QTest::keyClicks(answer, QStringLiteral("cd"));
         answer->setSelStart(0);
         QTest::keyClicks(answer, QStringLiteral(">"));
@@ -88,6 +90,22 @@ private slots:
         QTest::keyClicks(answer, QStringLiteral("x"));
         undo->trigger();
         QCOMPARE(answer->text(), before.mid(1));
+
+        // A new line handled for longer than the pause (as in a huge answer) ends no step: the
+        // keys typed next join it. It undoes even when two snapshots are over the byte bound.
+        history->setLimits(SnapshotUndo::DefaultMaxSnapshots, 1);
+        const QString start = answer->text();
+        answer->setSelStart(0);
+        QTest::keyClicks(answer, QStringLiteral("ab"));
+        const auto slowKey = connect(answer, &RichTextBox::changed, this,
+                                     [] { QThread::msleep(SnapshotUndo::PauseMs + 100); });
+        QTest::keyClick(answer, Qt::Key_Return);
+        disconnect(slowKey);
+        QCoreApplication::processEvents(); // the event loop runs before the next key
+        QTest::keyClicks(answer, QStringLiteral("cd"));
+        QCOMPARE(answer->text(), QStringLiteral("ab\r\ncd") + start);
+        undo->trigger();
+        QCOMPARE(answer->text(), start);
 
         // Leaving the edit ends the history.
         form->CancelChange(true);
