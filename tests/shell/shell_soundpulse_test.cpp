@@ -44,7 +44,7 @@ private slots:
     void releasingWhilePlayingDoesNotAbort();
     void speechIsHeardBesideSounds();
     void speechInBurstsWhileBusy();
-    void serverGoingAwayIsSilence();
+    void serverGoingAwayAndComingBack();
 
 private:
     int sinkInputs() const { return m_server.playing(); }
@@ -236,7 +236,7 @@ void SoundPulseTest::speechInBurstsWhileBusy()
     ReleaseSpeech();
 }
 
-void SoundPulseTest::serverGoingAwayIsSilence()
+void SoundPulseTest::serverGoingAwayAndComingBack()
 {
     SoundGate gate(true);
     SetSndName(QStringLiteral("106"));
@@ -246,6 +246,25 @@ void SoundPulseTest::serverGoingAwayIsSilence()
     PlaySnd();
     SetSndName(QStringLiteral("KEYPRESS"));
     PlaySnd();
+    // The server back: the program finds it again a moment later (a sound before then is
+    // silence), and plays into it whole.
+    QString failure;
+    QVERIFY2(m_server.start(&failure), qPrintable(failure));
+    SetSndName(QStringLiteral("104"));
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            PlaySnd();
+            return QTest::qWaitFor([this] { return sinkInputs() > 0; }, 1000);
+        },
+        30000));
+    QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 0, 5000);
+    const int whole = heardWhole(QStringLiteral("104"));
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    PlaySnd();
+    const int heard = recording.heard(m_server);
+    QVERIFY2(qAbs(heard - whole) <= whole / 20,
+             qPrintable(QStringLiteral("heard %1 of %2 ms").arg(heard).arg(whole)));
     Sounds::release();
 }
 
