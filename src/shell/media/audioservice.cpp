@@ -2,7 +2,9 @@
 
 #include <QAudioDevice>
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
@@ -24,6 +26,8 @@ constexpr qint64 BufferUs = 100000;
 // Silence handed on after the last sound before the sink is paused, so that the system's
 // output can rest: far beyond the buffer, so nothing unheard is held back by the pause.
 constexpr qint64 RestAfterUs = 500000;
+// A sink reads every few milliseconds while it plays.
+constexpr qint64 StalledMs = 2000;
 
 // Reads the tracks' mix for the sink, and silence between sounds: it never ends, so the sink
 // is never drained and dropped, and a sound put on a track is heard as soon as it is there.
@@ -39,11 +43,18 @@ public:
     bool atEnd() const override { return false; }
     // Frames of silence handed on since the last sound.
     qint64 silentFrames() const { return m_silentFrames; }
-    void heardSomething() { m_silentFrames = 0; }
+    // Milliseconds since the sink last read, or since it was woken.
+    qint64 idleMs() const { return m_lastRead.elapsed(); }
+    void woken()
+    {
+        m_silentFrames = 0;
+        m_lastRead.start();
+    }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
+        m_lastRead.start();
         const qsizetype frames = qsizetype(maxSize / 2);
         m_mix.assign(size_t(frames), 0);
         const qsizetype sounding = std::max(m_sounds.mixInto(m_mix.data(), frames),
@@ -60,6 +71,7 @@ private:
     Track &m_speech;
     std::vector<qint32> m_mix;
     qint64 m_silentFrames = 0;
+    QElapsedTimer m_lastRead;
 };
 
 } // namespace
@@ -82,7 +94,7 @@ public:
         if (m_closing)
             return;
         // A sink stops for good when its device goes away: another one takes the next sound.
-        if (m_sink && m_sink->state() == QAudio::StoppedState)
+        if (m_sink && (m_sink->state() == QAudio::StoppedState || stalled()))
             dropSink();
         if (!m_sink)
             makeSink();
@@ -92,9 +104,9 @@ public:
             m_speech.clear();
             return;
         }
-        m_mixer->heardSomething();
         if (m_sink->state() == QAudio::SuspendedState)
             m_sink->resume();
+        m_mixer->woken();
         emit m_mixer->readyRead(); // an idle sink starts reading again
         m_rest.start();
     }
@@ -147,8 +159,21 @@ private:
         sink->deleteLater();
     }
 
+    // Playing, by its state, but no longer reading: its stream has failed unnoticed.
+    bool stalled() const
+    {
+        const QAudio::State state = m_sink->state();
+        return (state == QAudio::ActiveState || state == QAudio::IdleState) &&
+               m_mixer->idleMs() > StalledMs;
+    }
+
     void restWhenSilent()
     {
+        if (m_sink && stalled()) {
+            dropSink();
+            m_sounds.clear();
+            m_speech.clear();
+        }
         if (!m_sink || m_sink->state() == QAudio::StoppedState) {
             m_rest.stop();
             return;
@@ -303,22 +328,36 @@ struct AudioService::Parts
     AudioWorker *worker = nullptr;
 };
 
+namespace {
+
+std::shared_ptr<AudioService> &processService()
+{
+    static std::shared_ptr<AudioService> service;
+    return service;
+}
+
+void shutDownAtExit()
+{
+    if (std::shared_ptr<AudioService> service = std::exchange(processService(), nullptr))
+        service->shutDown();
+}
+
+} // namespace
+
 std::shared_ptr<AudioService> AudioService::instance()
 {
-    static std::weak_ptr<AudioService> current;
-    std::shared_ptr<AudioService> service = current.lock();
+    std::shared_ptr<AudioService> &service = processService();
     if (!service) {
         service.reset(new AudioService);
-        current = service;
+        // The sink must go before the application's multimedia state does.
+        if (QCoreApplication::instance())
+            qAddPostRoutine(shutDownAtExit);
     }
     return service;
 }
 
 AudioService::AudioService() : m_parts(new Parts)
 {
-    // The audio backend is set up on the application's thread, where its own timers run,
-    // before the audio thread first asks it for a device.
-    QMediaDevices::audioOutputs();
     m_parts->worker = new AudioWorker(m_parts->sounds, m_parts->speech);
     m_parts->worker->moveToThread(&m_parts->thread);
     m_parts->thread.setObjectName(QStringLiteral("marlux audio"));
@@ -327,17 +366,25 @@ AudioService::AudioService() : m_parts(new Parts)
 
 AudioService::~AudioService()
 {
+    if (!shutDown())
+        return; // left behind with what it uses
+    delete m_parts->worker;
+    delete m_parts;
+}
+
+bool AudioService::shutDown()
+{
+    if (m_parts->thread.isFinished())
+        return true;
     AudioWorker *worker = m_parts->worker;
     QMetaObject::invokeMethod(
         worker, [worker] { worker->shutDown(); }, Qt::QueuedConnection);
-    if (!m_parts->thread.wait(QDeadlineTimer(5000))) {
-        // A sound server that never answers holds the thread: leave it behind with what it
-        // uses rather than hold up the program.
-        qWarning("The audio thread did not end; it is left running.");
-        return;
-    }
-    delete worker;
-    delete m_parts;
+    if (m_parts->thread.wait(QDeadlineTimer(5000)))
+        return true;
+    // A sound server that never answers holds the thread: leave it behind rather than hold
+    // up the program.
+    qWarning("The audio thread did not end; it is left running.");
+    return false;
 }
 
 Track &AudioService::sounds()

@@ -53,10 +53,13 @@ private:
 class AudioService
 {
 public:
-    // The process's service, made on first use; it lasts as long as someone holds it. Take it
-    // on the thread that owns the application.
+    // The process's service, made on first use on the thread that owns the application. Its
+    // thread lasts until the application ends: the sound system's own state lives on it.
     static std::shared_ptr<AudioService> instance();
     ~AudioService();
+    // Lets go of the sink and ends the thread; the tracks stay, heard by nobody. False when
+    // the thread did not end.
+    bool shutDown();
     AudioService(const AudioService &) = delete;
     AudioService &operator=(const AudioService &) = delete;
 
