@@ -36,7 +36,9 @@ class Mixer : public QIODevice
 public:
     Mixer(Track &sounds, Track &speech, QObject *parent)
         : QIODevice(parent), m_sounds(sounds), m_speech(speech)
-    {}
+    {
+        m_lastRead.start();
+    }
 
     bool isSequential() const override { return true; }
     // The sound server's thread asks this: a constant answer needs no lock.
