@@ -42,8 +42,7 @@ private slots:
     void secondSoundStopsTheFirst();
     void burstsOfPlaysAndStops();
     void releasingWhilePlayingDoesNotAbort();
-    void speechIsHeardBesideSounds();
-    void speechInBurstsWhileBusy();
+    void speechInBurstsAndBesideSounds();
     void serverGoingAwayAndComingBack();
 
 private:
@@ -169,40 +168,7 @@ void SoundPulseTest::releasingWhilePlayingDoesNotAbort()
     QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 1, 5000);
 }
 
-void SoundPulseTest::speechIsHeardBesideSounds()
-{
-    SoundGate gate(true);
-    QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 0, 5000); // the sound before has ended
-    InitSpeech();
-    QVERIFY(SpeechEngine);
-    const QString sentence = QStringLiteral("The record was saved.");
-    int alone = 0;
-    for (const bool withSound : {false, true}) {
-        MonitorRecording recording;
-        QVERIFY(recording.start());
-        QVERIFY(!returnsToTheEventLoop([&] { SpeakText(sentence); }));
-        QVERIFY(IsSpeaking());
-        if (withSound) {
-            // A sound halfway through plays beside the speech, which goes on.
-            QTest::qWait(alone / 2);
-            SetSndName(QStringLiteral("CLICKUP"));
-            PlaySnd();
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
-        const int heard = recording.heard(m_server);
-        if (!withSound)
-            alone = heard;
-        QVERIFY2(
-            heard > 400 && heard >= alone - 20,
-            qPrintable(QStringLiteral("heard %1 ms, the sentence alone %2").arg(heard).arg(alone)));
-    }
-    // A sentence the voice cannot say is silence, never an error.
-    SpeakText(QStringLiteral("1/0 & <b>?</b> ... \xff"));
-    QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
-    ReleaseSpeech();
-}
-
-void SoundPulseTest::speechInBurstsWhileBusy()
+void SoundPulseTest::speechInBurstsAndBesideSounds()
 {
     // Listen, another record, Listen again, with the program busy in between: speaks, stops
     // and sounds in any order and at any rate end neither the program nor the last sentence.
@@ -210,11 +176,12 @@ void SoundPulseTest::speechInBurstsWhileBusy()
     InitSpeech();
     const QStringList texts = {QStringLiteral("What is a pointer? A variable that holds an "
                                               "address. It can be null."),
-                               QStringLiteral("Templates are instantiated at compile time."),
+                               QStringLiteral("The record was saved."),
                                QString(200, QLatin1Char('x')) + QStringLiteral(" end")};
     QRandomGenerator random(41);
     for (int round = 0; round < 30; ++round) {
         QVERIFY(!returnsToTheEventLoop([&] { SpeakText(texts[round % texts.size()]); }));
+        QVERIFY(IsSpeaking());
         QTest::qWait(random.bounded(300));
         QThread::msleep(random.bounded(300)); // busy: the next calls queue up behind
         if (round % 3 != 2)
@@ -228,11 +195,29 @@ void SoundPulseTest::speechInBurstsWhileBusy()
     }
     StopSpeaking();
     QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 5000);
-    MonitorRecording recording;
-    QVERIFY(recording.start());
-    SpeakText(texts[1]);
+    QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 0, 5000);
+
+    // The last sentence is heard whole, also with a sound halfway through it.
+    int alone = 0;
+    for (const bool withSound : {false, true}) {
+        MonitorRecording recording;
+        QVERIFY(recording.start());
+        SpeakText(texts[1]);
+        if (withSound) {
+            QTest::qWait(alone / 2);
+            SetSndName(QStringLiteral("CLICKUP"));
+            PlaySnd();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
+        const int heard = recording.heard(m_server);
+        alone = withSound ? alone : heard;
+        QVERIFY2(
+            heard > 400 && heard >= alone - 20,
+            qPrintable(QStringLiteral("heard %1 ms, the sentence alone %2").arg(heard).arg(alone)));
+    }
+    // A sentence the voice cannot say is silence, never an error.
+    SpeakText(QStringLiteral("1/0 & <b>?</b> ... \xff"));
     QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
-    QVERIFY(recording.heard(m_server) > 1000);
     ReleaseSpeech();
 }
 

@@ -457,8 +457,6 @@ void TelnetWindowTest::realShell()
         setlocale(LC_CTYPE, "C");
         QVERIFY(utf8Window.utf8());
         typeAtRaw(utf8Window, "a\xc3\xbc");
-        if (QTest::currentTestFailed())
-            return;
     }
 
     answerDialog(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
