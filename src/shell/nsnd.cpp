@@ -102,7 +102,7 @@ SoundPlayer &player()
         realPlayer.reset(create ? create(&resourcePath) : nullptr);
         if (!realPlayer)
             realPlayer = std::make_unique<SilentPlayer>();
-        // The sink must go before the application's multimedia state does.
+        // Let go with the application, while the audio service is still there.
         static bool hooked = false;
         if (!hooked && QCoreApplication::instance()) {
             qAddPostRoutine(releaseAtExit);

@@ -5,17 +5,50 @@
 
 #include "heardsound.h"
 #include "soundrecorder.h"
+#include "testsupport.h"
 
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QtTest>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using TestSupport::MonitorRecording;
 using TestSupport::SoundGate;
 
 namespace {
+
+// This program as a whole other process that plays: "--play count gap" plays `count` sounds
+// queued `gap` ms apart, says "played" and returns from main; with "wait" it waits for a line
+// first, and plays one more sound as it quits, as the quit question does.
+const QString Player = QStringLiteral("--play");
+
+int playAndReturn(int count, int gap, bool wait)
+{
+    SoundDevicePresent = true;
+    for (int i = 0; i < count; ++i)
+        QTimer::singleShot(i * gap, [i, count] {
+            SetSndName(QLatin1String(i == count - 1 ? "104" : "KEYPRESS"));
+            PlaySnd();
+        });
+    QSocketNotifier line(STDIN_FILENO, QSocketNotifier::Read);
+    line.setEnabled(wait);
+    QObject::connect(&line, &QSocketNotifier::activated, [] {
+        SetSndName(QStringLiteral("106"));
+        PlaySnd();
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(count * gap, [wait] {
+        std::puts("played");
+        std::fflush(stdout);
+        if (!wait)
+            QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
+}
 
 // Whether the call let the event loop run: sounds and speech must never, or the next key
 // would be handled inside the handler of the one before.
@@ -44,6 +77,7 @@ private slots:
     void releasingWhilePlayingDoesNotAbort();
     void speechInBurstsAndBesideSounds();
     void serverGoingAwayAndComingBack();
+    void quitWhileTheServerHangs();
 
 private:
     int sinkInputs() const { return m_server.playing(); }
@@ -224,26 +258,89 @@ void SoundPulseTest::speechInBurstsAndBesideSounds()
 void SoundPulseTest::serverGoingAwayAndComingBack()
 {
     SoundGate gate(true);
+    InitSpeech();
+    const int whole = heardWhole(QStringLiteral("104"));
     SetSndName(QStringLiteral("106"));
     PlaySnd();
     m_server.stop();
-    QTest::qWait(300);
-    PlaySnd();
+    // Away: sounds are dropped, speech ends, and other processes that play end cleanly.
     SetSndName(QStringLiteral("KEYPRESS"));
     PlaySnd();
-    // The server back: the program finds it again a moment later (a sound before then is
-    // silence) and plays into it.
+    SpeakText(QStringLiteral("The record was saved."));
+    QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 5000);
     QString failure;
+    QVERIFY2(TestSupport::runSideBySide({{Player, "30", "0"}, {Player, "30", "15"}}, &failure),
+             qPrintable(failure));
+    QTest::qWait(5000);
+    // Back, however long it was away: the next sound is heard whole.
     QVERIFY2(m_server.start(&failure), qPrintable(failure));
+    MonitorRecording recording;
+    QVERIFY(recording.start());
     SetSndName(QStringLiteral("104"));
-    QVERIFY(QTest::qWaitFor(
-        [this] {
-            PlaySnd();
-            return QTest::qWaitFor([this] { return sinkInputs() > 0; }, 1000);
-        },
-        30000));
+    PlaySnd();
+    const int heard = recording.heard(m_server);
+    QVERIFY2(heard >= whole - 3,
+             qPrintable(QStringLiteral("heard %1 of %2 ms").arg(heard).arg(whole)));
+    ReleaseSpeech();
     Sounds::release();
 }
 
-QTEST_GUILESS_MAIN(SoundPulseTest)
+void SoundPulseTest::quitWhileTheServerHangs()
+{
+    // Bursts of queued sounds, then a return from main, in processes side by side: each ends
+    // cleanly.
+    QList<QStringList> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.append({Player, QStringLiteral("30"), QString::number(i % 2 * 15)});
+    QString failure;
+    QVERIFY2(TestSupport::runSideBySide(runs, &failure), qPrintable(failure));
+
+    // The server stops answering while a process plays: its quit still ends at once, with 0.
+    QProcess player;
+    TestSupport::endWithThisProcess(player);
+    player.start(QCoreApplication::applicationFilePath(), {Player, "30", "15", "wait"});
+    QTRY_VERIFY_WITH_TIMEOUT(player.canReadLine(), 10000);
+    // At rest, then stopped for a while.
+    QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 0, 10000);
+    QVERIFY(m_server.hang(true));
+    QTest::qWait(1500);
+    QElapsedTimer quitting;
+    quitting.start();
+    player.write("\n");
+    QVERIFY(player.waitForFinished(10000));
+    const qint64 took = quitting.elapsed();
+    QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(player.exitCode(), 0);
+    QVERIFY2(took < 1000, qPrintable(QStringLiteral("the quit took %1 ms").arg(took)));
+    // Here too: speech ends, and the interface is never held.
+    SoundGate gate(true);
+    InitSpeech();
+    SpeakText(QStringLiteral("The record was saved."));
+    QVERIFY(!returnsToTheEventLoop([] { PlaySnd(); }));
+    QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
+
+    // The server answers again: so do the sounds.
+    QVERIFY(m_server.hang(false));
+    const int whole = heardWhole(QStringLiteral("104"));
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    SetSndName(QStringLiteral("104"));
+    PlaySnd();
+    const int heard = recording.heard(m_server);
+    QVERIFY2(heard >= whole - 3,
+             qPrintable(QStringLiteral("heard %1 of %2 ms").arg(heard).arg(whole)));
+    ReleaseSpeech();
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 4 && arguments.at(1) == Player)
+        return playAndReturn(arguments.at(2).toInt(), arguments.at(3).toInt(),
+                             arguments.size() > 4);
+    SoundPulseTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "shell_soundpulse_test.moc"

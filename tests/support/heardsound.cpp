@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
+
 namespace TestSupport {
 
 namespace {
@@ -79,6 +81,7 @@ void PulseServer::stop()
 {
     if (!m_running)
         return;
+    hang(false);
     m_running = false;
     // PULSE_SERVER keeps the dead address, so nothing reaches another server instead.
     QProcess kill;
@@ -87,6 +90,14 @@ void PulseServer::stop()
     kill.setProcessEnvironment(environment);
     kill.start(QStringLiteral("pulseaudio"), {"--kill"});
     kill.waitForFinished(Patience);
+}
+
+bool PulseServer::hang(bool hung)
+{
+    QFile pid(m_runtime.filePath(QStringLiteral("pulse/pid")));
+    if (!m_running || !pid.open(QIODevice::ReadOnly))
+        return false;
+    return ::kill(pid_t(pid.readAll().trimmed().toLongLong()), hung ? SIGSTOP : SIGCONT) == 0;
 }
 
 int PulseServer::playing() const

@@ -20,6 +20,8 @@ public:
     static bool available();
     bool start(QString *failure = nullptr);
     void stop();
+    // Stops the server where it stands, as a hung or suspended one, or lets it go on.
+    bool hang(bool hung);
     // The streams playing into the sink now; a stream paused between sounds does not count.
     int playing() const;
 

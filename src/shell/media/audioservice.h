@@ -1,11 +1,10 @@
 #pragma once
 
-// The one place the program's sound reaches the system: a thread of its own owns one audio
-// sink, made on first use and kept, which plays the mix of two tracks (interface sounds and
-// speech). Callers on any thread only hand PCM to a track and return at once, so no input
-// handler ever waits for, or runs the event loop of, the audio system.
+// The one place the program's sound reaches the system: a thread of its own talks to the sound
+// server through one connection and one playback stream, made on first use, which plays the
+// mix of two tracks (interface sounds and speech). Callers on any thread only hand PCM to a
+// track and return at once, so no input handler ever waits for the sound server.
 
-#include <QAudioFormat>
 #include <QByteArray>
 #include <QMutex>
 
@@ -14,10 +13,29 @@
 
 namespace Audio {
 
-// What every track holds and the sink plays: 22050 Hz, mono, signed 16-bit.
-QAudioFormat mixFormat();
+// A PCM layout: 8-bit samples are unsigned, 16-bit ones signed in the machine's byte order.
+struct PcmFormat
+{
+    int sampleRate = 0;
+    int channels = 0;
+    int bytesPerSample = 0;
+
+    bool isValid() const
+    {
+        return sampleRate > 0 && channels > 0 && (bytesPerSample == 1 || bytesPerSample == 2);
+    }
+    bool operator==(const PcmFormat &) const = default;
+};
+
+// What every track holds and the stream plays: 22050 Hz, mono, signed 16-bit.
+PcmFormat mixFormat();
+// The bytes of that many microseconds in the mix's format.
+qint64 mixBytes(qint64 us);
 // Samples of another PCM format in the mix's format; empty for a format it cannot read.
-QByteArray toMixFormat(const QAudioFormat &format, const QByteArray &samples);
+QByteArray toMixFormat(const PcmFormat &format, const QByteArray &samples);
+
+// The sound server's outputs, asked for at most about half a second; 0 when no server answers.
+int serverSinkCount();
 
 // One voice of the mix. What it holds is heard in order; a play replaces what was there, so
 // the newest request wins and is heard whole. Every member is safe from any thread.
@@ -36,7 +54,8 @@ public:
     void clear();
     // True while it has something unheard, or a take still open.
     bool busy() const;
-    // The bytes of that take not yet handed to the sink; -1 once it has been stopped or replaced.
+    // The bytes of that take not yet handed to the server; -1 once it has been stopped or
+    // replaced.
     qint64 unheard(quint64 take) const;
 
     // The audio thread: adds up to `frames` of what comes next into `mix`; how many it had.
@@ -53,27 +72,26 @@ private:
 class AudioService
 {
 public:
-    // The process's service, made on first use on the thread that owns the application. Its
-    // thread lasts until the application ends: the sound system's own state lives on it.
+    // The process's service, made on first use. It lasts until the application ends (or, with
+    // no application, the process), so the process keeps one connection to the server.
     static std::shared_ptr<AudioService> instance();
     ~AudioService();
-    // Lets go of the sink and ends the thread; the tracks stay, heard by nobody. False when
-    // the thread did not end.
-    bool shutDown();
+    // Closes the connection and ends the thread; the tracks stay, heard by nobody. Never waits
+    // on the server.
+    void shutDown();
     AudioService(const AudioService &) = delete;
     AudioService &operator=(const AudioService &) = delete;
 
     Track &sounds();
     Track &speech();
-    // Makes sure the sink plays what the tracks hold; from any thread, returns at once.
+    // Makes sure the stream plays what the tracks hold; from any thread, returns at once.
     void wake();
 
 private:
     AudioService();
 
-    // On the heap, so that a thread that never ends can be left with what it uses.
     struct Parts;
-    Parts *m_parts;
+    std::unique_ptr<Parts> m_parts;
 };
 
 } // namespace Audio

@@ -3,7 +3,6 @@
 #include "shell/media/audioservice.h"
 #include "shell/media/mediamodule.h"
 
-#include <QAudioFormat>
 #include <QMutex>
 
 #include <condition_variable>
@@ -45,10 +44,7 @@ QByteArray synthesise(const QString &sentence)
     cst_wave *wave = voice ? flite_text_to_wave(text.constData(), voice) : nullptr;
     if (!wave)
         return {};
-    QAudioFormat format;
-    format.setSampleRate(wave->sample_rate);
-    format.setChannelCount(wave->num_channels);
-    format.setSampleFormat(QAudioFormat::Int16);
+    const Audio::PcmFormat format{wave->sample_rate, wave->num_channels, 2};
     const QByteArray samples(reinterpret_cast<const char *>(wave->samples),
                              qsizetype(wave->num_samples) * wave->num_channels * 2);
     delete_wave(wave);
@@ -115,7 +111,7 @@ private:
     void run()
     {
         Audio::Track &track = m_service->speech();
-        const qint64 ahead = Audio::mixFormat().bytesForDuration(AheadUs);
+        const qint64 ahead = Audio::mixBytes(AheadUs);
         for (;;) {
             Job job;
             {

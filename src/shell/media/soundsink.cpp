@@ -2,11 +2,8 @@
 #include "shell/media/audioservice.h"
 #include "shell/media/mediamodule.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
 #include <QFile>
 #include <QHash>
-#include <QMediaDevices>
 #include <QtEndian>
 
 #include <memory>
@@ -16,7 +13,7 @@ namespace {
 // A sound resource decoded once: its PCM samples and their format.
 struct Clip
 {
-    QAudioFormat format;
+    Audio::PcmFormat format;
     QByteArray samples;
 };
 
@@ -36,8 +33,7 @@ Clip decodeWave(const QByteArray &data)
     Clip clip;
     if (data.size() < 12 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE")
         return clip;
-    QAudioFormat format;
-    bool haveFormat = false;
+    Audio::PcmFormat format;
     qsizetype at = 12;
     while (at + 8 <= data.size()) {
         const QByteArray id = data.mid(at, 4);
@@ -49,11 +45,8 @@ Clip decodeWave(const QByteArray &data)
             const int bits = le16(data, body + 14);
             if (le16(data, body) != 1 || (bits != 8 && bits != 16))
                 return clip;
-            format.setChannelCount(le16(data, body + 2));
-            format.setSampleRate(int(le32(data, body + 4)));
-            format.setSampleFormat(bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-            haveFormat = format.isValid();
-        } else if (id == "data" && haveFormat) {
+            format = {int(le32(data, body + 4)), le16(data, body + 2), bits / 8};
+        } else if (id == "data" && format.isValid()) {
             clip.format = format;
             clip.samples = data.mid(body, size);
             return clip;
@@ -110,7 +103,7 @@ private:
 
 extern "C" Q_DECL_EXPORT int marluxAudioOutputCount()
 {
-    return int(QMediaDevices::audioOutputs().size());
+    return Audio::serverSinkCount();
 }
 
 extern "C" Q_DECL_EXPORT SoundPlayer *
