@@ -15,6 +15,15 @@ ToolDock::ToolDock(FrmMain *main) : QObject(main), m_main(main)
 {
     connect(main->mdiArea(), &QMdiArea::subWindowActivated, this, &ToolDock::update);
     main->PanelLeftDock->installEventFilter(this);
+    // Docked on the other side, the panel keeps its width: a side that held no panel would
+    // give it its size hint, which is narrower than its tabs. The side changes before the
+    // panel is laid out again, so its width is still the one it had.
+    connect(main->PanelLeftDock, &QDockWidget::dockLocationChanged, this, [this] {
+        QDockWidget *dock = m_main->PanelLeftDock;
+        const int width = dock->isVisible() ? dock->width() : m_panelWidth;
+        if (width > 0)
+            m_main->resizeDocks({dock}, {width}, Qt::Horizontal);
+    });
 }
 
 ToolDock::Entry *ToolDock::entry(const QWidget *tool)

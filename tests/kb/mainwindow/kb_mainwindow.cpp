@@ -1,6 +1,7 @@
 #include "kb/frmmain.h"
 #include "kb/kbglobals.h"
 #include "kb/kbstore.h"
+#include "platform/base/colors.h"
 #include "platform/controls/controlhost.h"
 #include "platform/db/dbdatabase.h"
 #include "platform/db/dbengine.h"
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -348,13 +350,27 @@ private slots:
         TestSupport::TempDataRoot root;
         FrmMain main;
         main.resize(1000, 700);
+        main.MDIForm_Load();
         main.show();
-        const int half = main.mdiArea()->width() / 2;
-        main.MDIForm_DragDrop(half);
-        QCOMPARE(main.dockWidgetArea(main.PanelLeftDock), Qt::RightDockWidgetArea);
-        QVERIFY(main.PicSlider->isHidden());
-        main.MDIForm_DragDrop(half - 1);
-        QCOMPARE(main.dockWidgetArea(main.PanelLeftDock), Qt::LeftDockWidgetArea);
+        QDockWidget *panel = main.PanelLeftDock;
+        QTabBar *tabs = main.SSTabMain->tabBar();
+        const auto onTheRight = [&] { return panel->x() > main.mdiArea()->x(); };
+        // Both sides keep the width the panel starts with (every tab whole), and one the bar set.
+        for (const bool byBar : {false, true}) {
+            const int width = byBar ? Twips::toPixels(main.LeftPanelDropped(360)) : panel->width();
+            QTRY_COMPARE(panel->width(), width);
+            const int half = main.mdiArea()->width() / 2;
+            main.MDIForm_DragDrop(half);
+            QCOMPARE(main.dockWidgetArea(panel), Qt::RightDockWidgetArea);
+            QVERIFY(main.PicSlider->isHidden());
+            QTRY_VERIFY(onTheRight());
+            QCOMPARE(panel->width(), width);
+            QVERIFY(tabs->width() >= tabs->sizeHint().width());
+            main.MDIForm_DragDrop(half - 1);
+            QCOMPARE(main.dockWidgetArea(panel), Qt::LeftDockWidgetArea);
+            QTRY_VERIFY(!onTheRight());
+            QCOMPARE(panel->width(), width);
+        }
     }
 
     void doubleClickOnTheBackgroundOpensADatabase()
