@@ -44,13 +44,19 @@ void RichTextLayout::rememberLines(int position)
 
 void RichTextLayout::documentChanged(int from, int oldLength, int length)
 {
+    QTextDocument *doc = document();
+    if (doc->pageSize().height() < 0) {
+        // The box sets a width and no height whenever it resizes: the whole text is laid out
+        // again on pages, through this function, before anyone asks the layout for a position.
+        doc->setPageSize(QSizeF(doc->pageSize().width(), ScreenPageHeight));
+        return;
+    }
     if (relayoutInPlace(from, oldLength, length)) {
         ++m_own;
         return;
     }
     ++m_full;
     if (m_staleFrom >= 0 && m_staleFrom < from) {
-        QTextDocument *doc = document();
         if (doc->findBlock(m_staleFrom) == doc->findBlock(from)) {
             // The same paragraph: one layout from the earlier edit covers both.
             const int extra = from - m_staleFrom;
@@ -94,9 +100,10 @@ bool RichTextLayout::relayoutInPlace(int from, int oldLength, int length)
 {
     QTextDocument *doc = document();
     // A change of formats alone reports equal lengths; paragraphs added or joined change the
-    // count; pages, a layout in progress and unwrapped text need the whole layout.
+    // count; printed pages, a layout in progress and unwrapped text need the whole layout. A
+    // paragraph that keeps its lines keeps them on the screen's pages too.
     if (oldLength == length || layoutStatus() != 100 || doc->blockCount() != m_blockCount ||
-        doc->pageSize().width() <= 0 || doc->pageSize().height() > 0)
+        doc->pageSize().width() <= 0 || doc->pageSize().height() != ScreenPageHeight)
         return false;
     const QTextBlock block = doc->findBlock(from);
     if (!block.isValid() || !block.isVisible() || block.textList() ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <private/qfixed_p.h>
 #include <private/qtextdocumentlayout_p.h>
 
 #include <vector>
@@ -15,11 +16,20 @@ class QTextBlock;
 // The lines of the edited paragraph are taken as the document announces the edit: whoever
 // recolours the paragraph after that (the keyword colouring) drops them. So the layout must
 // be given to the document before anyone else listens to its changes.
+//
+// Pages. Qt's layout takes a text without pages for one page of QFIXED_MAX pixels and never
+// ends laying out a line that would pass that page's bottom: a box would hang on a text some
+// 8.4 million pixels high (about 440,000 lines). The box's text is therefore laid out on pages
+// of ScreenPageHeight, whose breaks end, each leaving a gap of a line at most.
 class RichTextLayout : public QTextDocumentLayout
 {
     Q_OBJECT
 
 public:
+    // Half the page Qt takes for none: the page bottoms of a text as high as Qt's lengths reach
+    // (2^25 pixels) stay within them.
+    static constexpr qreal ScreenPageHeight = QFIXED_MAX / 2;
+
     explicit RichTextLayout(QTextDocument *document);
 
     // How many edits were laid out here and by Qt's layout (for tests and benchmarks).

@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 
 // Undo and redo as a user drives them from the Edit menu on a record window.
@@ -111,6 +113,52 @@ private slots:
         form->CancelChange(true);
         QVERIFY(!undo->isEnabled());
         QVERIFY(!redo->isEnabled());
+    }
+
+    // A paste costs in proportion to its size, also one that makes the answer taller than the
+    // layout's unpaged bound (8.4 million pixels, reached with few lines in a large font), and
+    // one Undo takes it away.
+    void largePasteTakesItsTimeAndUndoes()
+    {
+        RecordWindowFixture f;
+        FrmRecord *form = f.form();
+        RichTextBox *answer = form->RTBAnswer;
+        QAction *undo = f.main->menuItem(QStringLiteral("mnuEditUndo"));
+        form->AddRec();
+        QFont tall = answer->document()->defaultFont();
+        tall.setPointSize(150);
+        answer->document()->setDefaultFont(tall);
+        answer->setFocus();
+        const QString before = answer->text();
+
+        bool whole = true;
+        const auto paste = [&](int lines) {
+            QString text;
+            for (int i = 0; i < lines; ++i)
+                text += QStringLiteral("line %1 of the pasted text\n").arg(i);
+            QApplication::clipboard()->setText(text);
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(answer, Qt::Key_V, Qt::ControlModifier);
+            const qint64 spent = timer.elapsed();
+            whole = whole && answer->textLength() == before.size() + text.size() + lines;
+            undo->trigger();
+            return std::max<qint64>(spent, 1);
+        };
+        const int few = 10000;
+        paste(few); // the fonts' first use is not the paste's cost
+        const qint64 small = paste(few);
+        QVERIFY(answer->text() == before); // one Undo took the paste away
+        const qint64 large = paste(5 * few);
+        QVERIFY(answer->text() == before);
+        QVERIFY(whole);
+        QVERIFY2(large < 10 * small,
+                 qPrintable(QStringLiteral("%1 lines took %2 ms, %3 lines %4 ms")
+                                .arg(few)
+                                .arg(small)
+                                .arg(5 * few)
+                                .arg(large)));
+        form->CancelChange(true);
     }
 };
 
