@@ -312,7 +312,8 @@ void SoundPulseTest::quitWhileTheServerHangs()
     QCOMPARE(player.exitStatus(), QProcess::NormalExit);
     QCOMPARE(player.exitCode(), 0);
     QVERIFY2(took < 1000, qPrintable(QStringLiteral("the quit took %1 ms").arg(took)));
-    // Here too: speech ends, and the interface is never held.
+    // Here too: speech ends, nothing is held, and the start-up's count of outputs gives up.
+    QCOMPARE(Sounds::audioOutputCount(), 0);
     SoundGate gate(true);
     InitSpeech();
     SpeakText(QStringLiteral("The record was saved."));
