@@ -27,11 +27,10 @@ constexpr qint64 BufferUs = 100000;
 // Silence handed on after the last sound before the stream is paused, so that the system's
 // output can rest: far beyond the buffer, so nothing unheard is held back by the pause.
 constexpr qint64 RestAfterUs = 500000;
-// A playing stream asks for more every few milliseconds; a server that has not asked for this
-// long has stopped answering, and one that has not made a connection ready in ConnectMs never
-// will. Either is given up, and sought again for the next sound.
-constexpr qint64 StalledMs = 2000;
-constexpr qint64 ConnectMs = 1000;
+// A playing stream asks for more every few milliseconds, and a local server makes a connection
+// ready in as few: one that has not asked for this long, or not made the connection ready, has
+// stopped answering. It is given up, and sought again for the next sound.
+constexpr qint64 AnswerMs = 500;
 // How often the stream's rest and the server's silence are looked at while they matter.
 constexpr int TickUs = 100000;
 
@@ -225,13 +224,10 @@ private:
             return lose();
         if (!m_context || (ready() && m_corked))
             return;
-        if (!ready()) {
-            if (m_since.elapsed() > ConnectMs)
-                lose();
-            return;
-        }
-        if (m_since.elapsed() > StalledMs)
+        if (m_since.elapsed() > AnswerMs)
             return lose();
+        if (!ready())
+            return;
         if (m_silentFrames >= mixBytes(RestAfterUs) / 2 && !m_sounds.busy() && !m_speech.busy()) {
             release(pa_stream_cork(m_stream, 1, nullptr, nullptr));
             m_corked = true;
