@@ -9,16 +9,29 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
+
+// Characters past which an insert holds the window for a while (a large paste).
+constexpr qsizetype LongInsert = 1000000;
+
+// The wait cursor until the event loop is back, once the insert and its layout are done.
+void waitUntilIdle()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QTimer::singleShot(0, [] { QGuiApplication::restoreOverrideCursor(); });
+}
 
 bool isBreak(QChar c)
 {
@@ -342,6 +355,8 @@ QString RichTextBox::selText() const
 
 void RichTextBox::setSelText(const QString &text)
 {
+    if (text.size() > LongInsert)
+        waitUntilIdle();
     QTextCursor cursor = textCursor();
     cursor.insertText(toDocumentText(text));
     setTextCursor(cursor);
@@ -608,6 +623,15 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
 {
     setSelectionHidden(false);
     QTextEdit::keyPressEvent(event);
+}
+
+void RichTextBox::insertFromMimeData(const QMimeData *source)
+{
+    // The size is not known before the text is fetched, and fetching it twice would cost a
+    // large paste twice: every paste shows the wait cursor, a small one too briefly to see.
+    if (source && source->hasText())
+        waitUntilIdle();
+    QTextEdit::insertFromMimeData(source);
 }
 
 void RichTextBox::mousePressEvent(QMouseEvent *event)

@@ -132,6 +132,7 @@ private slots:
         const QString before = answer->text();
 
         bool whole = true;
+        bool waiting = true; // the wait cursor shows while the window is held
         const auto paste = [&](int lines) {
             QString text;
             for (int i = 0; i < lines; ++i)
@@ -141,6 +142,8 @@ private slots:
             timer.start();
             QTest::keyClick(answer, Qt::Key_V, Qt::ControlModifier);
             const qint64 spent = timer.elapsed();
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            waiting = waiting && cursor && cursor->shape() == Qt::WaitCursor;
             whole = whole && answer->textLength() == before.size() + text.size() + lines;
             undo->trigger();
             return std::max<qint64>(spent, 1);
@@ -152,6 +155,8 @@ private slots:
         const qint64 large = paste(5 * few);
         QVERIFY(answer->text() == before);
         QVERIFY(whole);
+        QVERIFY(waiting);
+        QTRY_VERIFY(!QGuiApplication::overrideCursor());
         QVERIFY2(large < 10 * small,
                  qPrintable(QStringLiteral("%1 lines took %2 ms, %3 lines %4 ms")
                                 .arg(few)
