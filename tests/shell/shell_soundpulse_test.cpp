@@ -281,6 +281,12 @@ void SoundPulseTest::serverGoingAwayAndComingBack()
     const int heard = recording.heard(m_server);
     QVERIFY2(heard >= whole - 3,
              qPrintable(QStringLiteral("heard %1 of %2 ms").arg(heard).arg(whole)));
+    // And so is speech.
+    MonitorRecording spoken;
+    QVERIFY(spoken.start());
+    SpeakText(QStringLiteral("The record was saved."));
+    QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
+    QVERIFY(spoken.heard(m_server) > 400);
     ReleaseSpeech();
     Sounds::release();
 }
