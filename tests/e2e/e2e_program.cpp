@@ -107,14 +107,10 @@ private slots:
     // Tools menu must not end the program.
     void internetToolOpens()
     {
-        XInput input;
-        QVERIFY(input.isOpen());
-        QTemporaryDir home;
-        QTemporaryDir runtime;
-        QVERIFY(home.isValid() && runtime.isValid());
-        QProcess program;
-        startProgram(program, home.filePath(QStringLiteral("root")), runtime.path());
-        QVERIFY(mainWindowActive(input));
+        Fresh fresh;
+        QVERIFY(startFresh(fresh));
+        XInput &input = fresh.input;
+        QProcess &program = fresh.program;
 
         // Tools, its third item, once the menu is open.
         QVERIFY(input.keyUntil(
@@ -152,14 +148,10 @@ private slots:
         TestSupport::PulseServer server;
         QString failure;
         QVERIFY2(server.start(&failure), qPrintable(failure));
-        XInput input;
-        QVERIFY(input.isOpen());
-        QTemporaryDir home;
-        QTemporaryDir runtime;
-        QVERIFY(home.isValid() && runtime.isValid());
-        QProcess program;
-        startProgram(program, home.filePath(QStringLiteral("root")), runtime.path());
-        QVERIFY(mainWindowActive(input));
+        Fresh fresh;
+        QVERIFY(startFresh(fresh));
+        XInput &input = fresh.input;
+        QProcess &program = fresh.program;
         // The quit question sounds once the program has found the server; No keeps it going.
         const auto asking = [&input] {
             return input.windowTitles().contains(QStringLiteral("EXIT"));
@@ -184,6 +176,24 @@ private slots:
     }
 
 private:
+    // The program on this display with a new data root.
+    struct Fresh
+    {
+        XInput input;
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        QProcess program;
+    };
+    // True once its main window is active.
+    bool startFresh(Fresh &fresh)
+    {
+        if (!fresh.input.isOpen() || !fresh.home.isValid() || !fresh.runtime.isValid())
+            return false;
+        startProgram(fresh.program, fresh.home.filePath(QStringLiteral("root")),
+                     fresh.runtime.path());
+        return !QTest::currentTestFailed() && mainWindowActive(fresh.input);
+    }
+
     // The program on this display with a data root of its own.
     void startProgram(QProcess &program, const QString &root, const QString &runtime)
     {

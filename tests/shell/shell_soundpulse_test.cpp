@@ -83,6 +83,8 @@ private:
     int sinkInputs() const { return m_server.playing(); }
     // How long paplay makes the sound heard.
     int heardWhole(const QString &name);
+    // Whether a sound played now is heard whole; what was heard goes to `heard`.
+    bool nextSoundHeardWhole(QString *heard);
 
     TestSupport::PulseServer m_server;
 };
@@ -106,6 +108,19 @@ void SoundPulseTest::cleanupTestCase()
 int SoundPulseTest::heardWhole(const QString &name)
 {
     return TestSupport::heardFromPaplay(m_server, Sounds::resourcePath(name));
+}
+
+bool SoundPulseTest::nextSoundHeardWhole(QString *heard)
+{
+    const int whole = heardWhole(QStringLiteral("104"));
+    MonitorRecording recording;
+    if (!recording.start())
+        return false;
+    SetSndName(QStringLiteral("104"));
+    PlaySnd();
+    const int ms = recording.heard(m_server);
+    *heard = QStringLiteral("heard %1 of %2 ms").arg(ms).arg(whole);
+    return ms >= whole - 3;
 }
 
 void SoundPulseTest::countsTheSink()
@@ -259,7 +274,6 @@ void SoundPulseTest::serverGoingAwayAndComingBack()
 {
     SoundGate gate(true);
     InitSpeech();
-    const int whole = heardWhole(QStringLiteral("104"));
     SetSndName(QStringLiteral("106"));
     PlaySnd();
     m_server.stop();
@@ -274,13 +288,8 @@ void SoundPulseTest::serverGoingAwayAndComingBack()
     QTest::qWait(5000);
     // Back, however long it was away: the next sound is heard whole.
     QVERIFY2(m_server.start(&failure), qPrintable(failure));
-    MonitorRecording recording;
-    QVERIFY(recording.start());
-    SetSndName(QStringLiteral("104"));
-    PlaySnd();
-    const int heard = recording.heard(m_server);
-    QVERIFY2(heard >= whole - 3,
-             qPrintable(QStringLiteral("heard %1 of %2 ms").arg(heard).arg(whole)));
+    QString heard;
+    QVERIFY2(nextSoundHeardWhole(&heard), qPrintable(heard));
     // And so is speech.
     MonitorRecording spoken;
     QVERIFY(spoken.start());
@@ -328,14 +337,8 @@ void SoundPulseTest::quitWhileTheServerHangs()
 
     // The server answers again: so do the sounds.
     QVERIFY(m_server.hang(false));
-    const int whole = heardWhole(QStringLiteral("104"));
-    MonitorRecording recording;
-    QVERIFY(recording.start());
-    SetSndName(QStringLiteral("104"));
-    PlaySnd();
-    const int heard = recording.heard(m_server);
-    QVERIFY2(heard >= whole - 3,
-             qPrintable(QStringLiteral("heard %1 of %2 ms").arg(heard).arg(whole)));
+    QString heard;
+    QVERIFY2(nextSoundHeardWhole(&heard), qPrintable(heard));
     ReleaseSpeech();
 }
 
