@@ -1,19 +1,16 @@
 // The installed program itself on a real X display: started with a data root of its own,
 // used through the window manager and quit through its own question.
-#include "heardsound.h"
 #include "xsession.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -107,10 +104,14 @@ private slots:
     // Tools menu must not end the program.
     void internetToolOpens()
     {
-        Fresh fresh;
-        QVERIFY(startFresh(fresh));
-        XInput &input = fresh.input;
-        QProcess &program = fresh.program;
+        XInput input;
+        QVERIFY(input.isOpen());
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        QVERIFY(home.isValid() && runtime.isValid());
+        QProcess program;
+        startProgram(program, home.filePath(QStringLiteral("root")), runtime.path());
+        QVERIFY(mainWindowActive(input));
 
         // Tools, its third item, once the menu is open.
         QVERIFY(input.keyUntil(
@@ -139,61 +140,7 @@ private slots:
         quit(input, program);
     }
 
-    // Sounds at a real sound server that then stops answering, as a hung or suspended one
-    // does: the program stays usable, and its quit ends at once with 0.
-    void quitWhileTheSoundServerHangs()
-    {
-        if (!TestSupport::PulseServer::available())
-            QSKIP("pulseaudio and its clients are needed");
-        TestSupport::PulseServer server;
-        QString failure;
-        QVERIFY2(server.start(&failure), qPrintable(failure));
-        Fresh fresh;
-        QVERIFY(startFresh(fresh));
-        XInput &input = fresh.input;
-        QProcess &program = fresh.program;
-        // The quit question sounds once the program has found the server; No keeps it going.
-        const auto asking = [&input] {
-            return input.windowTitles().contains(QStringLiteral("EXIT"));
-        };
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const bool heard = input.keyUntil(QStringLiteral("F4"), {QStringLiteral("Alt_L")},
-                                                  asking, Patience) &&
-                                   QTest::qWaitFor([&] { return server.playing() > 0; }, 1000);
-                input.keyUntil(QStringLiteral("Escape"), {}, std::not_fn(asking), Patience);
-                return heard;
-            },
-            Patience));
-        // Stopped, while sounds go to it for a while; then the quit.
-        QVERIFY(server.hang(true));
-        QVERIFY(input.keyUntil(QStringLiteral("F4"), {QStringLiteral("Alt_L")}, asking, Patience));
-        QTest::qWait(2500);
-        QVERIFY(input.keyUntil(QStringLiteral("Escape"), {}, std::not_fn(asking), Patience));
-        qint64 took = 0;
-        quit(input, program, &took);
-        QVERIFY2(took < 1000, qPrintable(QStringLiteral("the quit took %1 ms").arg(took)));
-    }
-
 private:
-    // The program on this display with a new data root.
-    struct Fresh
-    {
-        XInput input;
-        QTemporaryDir home;
-        QTemporaryDir runtime;
-        QProcess program;
-    };
-    // True once its main window is active.
-    bool startFresh(Fresh &fresh)
-    {
-        if (!fresh.input.isOpen() || !fresh.home.isValid() || !fresh.runtime.isValid())
-            return false;
-        startProgram(fresh.program, fresh.home.filePath(QStringLiteral("root")),
-                     fresh.runtime.path());
-        return !QTest::currentTestFailed() && mainWindowActive(fresh.input);
-    }
-
     // The program on this display with a data root of its own.
     void startProgram(QProcess &program, const QString &root, const QString &runtime)
     {
@@ -220,20 +167,16 @@ private:
 
     // Quits through the window manager and the program's own question, each key pressed
     // again while nothing answers it, as a user would.
-    void quit(XInput &input, QProcess &program, qint64 *took = nullptr)
+    void quit(XInput &input, QProcess &program)
     {
         const auto asking = [&input] {
             return input.windowTitles().contains(QStringLiteral("EXIT"));
         };
         QVERIFY(input.keyUntil(QStringLiteral("F4"), {QStringLiteral("Alt_L")}, asking, Patience));
-        QElapsedTimer answered;
-        answered.start();
         QVERIFY(input.keyUntil(
             QStringLiteral("Return"), {},
             [&] { return program.state() == QProcess::NotRunning || !asking(); }, Patience));
         QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(Patience));
-        if (took)
-            *took = answered.elapsed();
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }

@@ -21,31 +21,30 @@ using TestSupport::SoundGate;
 
 namespace {
 
-// This program as a whole other process that plays: "--play count gap" plays `count` sounds
-// queued `gap` ms apart, says "played" and returns from main; with "wait" it waits for a line
-// first, and plays one more sound as it quits, as the quit question does.
+// This program as another process that plays: "--play gap" plays 30 sounds queued `gap` ms
+// apart and returns from main; "--play gap wait" then says "played" and waits for a line, and
+// quits with a sound, as the quit question has.
 const QString Player = QStringLiteral("--play");
 
-int playAndReturn(int count, int gap, bool wait)
+int playAndReturn(int gap, bool wait)
 {
     SoundDevicePresent = true;
-    for (int i = 0; i < count; ++i)
-        QTimer::singleShot(i * gap, [i, count] {
-            SetSndName(QLatin1String(i == count - 1 ? "104" : "KEYPRESS"));
+    for (int i = 0; i < 30; ++i)
+        QTimer::singleShot(i * gap, [i] {
+            SetSndName(QLatin1String(i < 29 ? "KEYPRESS" : "104"));
             PlaySnd();
         });
     QSocketNotifier line(STDIN_FILENO, QSocketNotifier::Read);
     line.setEnabled(wait);
     QObject::connect(&line, &QSocketNotifier::activated, [] {
-        SetSndName(QStringLiteral("106"));
         PlaySnd();
         QCoreApplication::quit();
     });
-    QTimer::singleShot(count * gap, [wait] {
+    QTimer::singleShot(30 * gap, [wait] {
+        if (!wait)
+            return QCoreApplication::quit();
         std::puts("played");
         std::fflush(stdout);
-        if (!wait)
-            QCoreApplication::quit();
     });
     return QCoreApplication::exec();
 }
@@ -76,15 +75,12 @@ private slots:
     void burstsOfPlaysAndStops();
     void releasingWhilePlayingDoesNotAbort();
     void speechInBurstsAndBesideSounds();
-    void serverGoingAwayAndComingBack();
-    void quitWhileTheServerHangs();
+    void serverStoppedOrGoneAndBack();
 
 private:
     int sinkInputs() const { return m_server.playing(); }
     // How long paplay makes the sound heard.
     int heardWhole(const QString &name);
-    // Whether a sound played now is heard whole; what was heard goes to `heard`.
-    bool nextSoundHeardWhole(QString *heard);
 
     TestSupport::PulseServer m_server;
 };
@@ -108,19 +104,6 @@ void SoundPulseTest::cleanupTestCase()
 int SoundPulseTest::heardWhole(const QString &name)
 {
     return TestSupport::heardFromPaplay(m_server, Sounds::resourcePath(name));
-}
-
-bool SoundPulseTest::nextSoundHeardWhole(QString *heard)
-{
-    const int whole = heardWhole(QStringLiteral("104"));
-    MonitorRecording recording;
-    if (!recording.start())
-        return false;
-    SetSndName(QStringLiteral("104"));
-    PlaySnd();
-    const int ms = recording.heard(m_server);
-    *heard = QStringLiteral("heard %1 of %2 ms").arg(ms).arg(whole);
-    return ms >= whole - 3;
 }
 
 void SoundPulseTest::countsTheSink()
@@ -270,85 +253,68 @@ void SoundPulseTest::speechInBurstsAndBesideSounds()
     ReleaseSpeech();
 }
 
-void SoundPulseTest::serverGoingAwayAndComingBack()
+void SoundPulseTest::serverStoppedOrGoneAndBack()
 {
     SoundGate gate(true);
     InitSpeech();
-    SetSndName(QStringLiteral("106"));
-    PlaySnd();
-    m_server.stop();
-    // Away: sounds are dropped, speech ends, and other processes that play end cleanly.
-    SetSndName(QStringLiteral("KEYPRESS"));
-    PlaySnd();
-    SpeakText(QStringLiteral("The record was saved."));
-    QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 5000);
-    QString failure;
-    QVERIFY2(TestSupport::runSideBySide({{Player, "30", "0"}, {Player, "30", "15"}}, &failure),
-             qPrintable(failure));
-    QTest::qWait(5000);
-    // Back, however long it was away: the next sound is heard whole.
-    QVERIFY2(m_server.start(&failure), qPrintable(failure));
-    QString heard;
-    QVERIFY2(nextSoundHeardWhole(&heard), qPrintable(heard));
-    // And so is speech.
-    MonitorRecording spoken;
-    QVERIFY(spoken.start());
-    SpeakText(QStringLiteral("The record was saved."));
-    QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
-    QVERIFY(spoken.heard(m_server) > 400);
-    ReleaseSpeech();
-    Sounds::release();
-}
-
-void SoundPulseTest::quitWhileTheServerHangs()
-{
-    // Bursts of queued sounds, then a return from main, in processes side by side: each ends
-    // cleanly.
-    QList<QStringList> runs;
-    for (int i = 0; i < 8; ++i)
-        runs.append({Player, QStringLiteral("30"), QString::number(i % 2 * 15)});
-    QString failure;
-    QVERIFY2(TestSupport::runSideBySide(runs, &failure), qPrintable(failure));
-
-    // The server stops answering while a process plays: its quit still ends at once, with 0.
+    // Another process that plays, at rest when the server stops.
     QProcess player;
     TestSupport::endWithThisProcess(player);
-    player.start(QCoreApplication::applicationFilePath(), {Player, "30", "15", "wait"});
+    player.start(QCoreApplication::applicationFilePath(), {Player, "15", "wait"});
     QTRY_VERIFY_WITH_TIMEOUT(player.canReadLine(), 10000);
-    // At rest, then stopped for a while.
     QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 0, 10000);
-    QVERIFY(m_server.hang(true));
-    QTest::qWait(1500);
-    QElapsedTimer quitting;
-    quitting.start();
-    player.write("\n");
-    QVERIFY(player.waitForFinished(10000));
-    const qint64 took = quitting.elapsed();
-    QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(player.exitCode(), 0);
-    QVERIFY2(took < 1000, qPrintable(QStringLiteral("the quit took %1 ms").arg(took)));
-    // Here too: speech ends, nothing is held, and the start-up's count of outputs gives up.
-    QCOMPARE(Sounds::audioOutputCount(), 0);
-    SoundGate gate(true);
-    InitSpeech();
-    SpeakText(QStringLiteral("The record was saved."));
-    QVERIFY(!returnsToTheEventLoop([] { PlaySnd(); }));
-    QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
-
-    // The server answers again: so do the sounds.
-    QVERIFY(m_server.hang(false));
-    QString heard;
-    QVERIFY2(nextSoundHeardWhole(&heard), qPrintable(heard));
+    QList<QStringList> bursts; // queued sounds, then a return from main
+    for (int i = 0; i < 6; ++i)
+        bursts.append({Player, QString::number(i % 2 * 15)});
+    QString failure;
+    for (const bool stopped : {true, false}) {
+        // Stopped, as a hung or suspended server is, or gone for seconds.
+        QVERIFY(stopped ? m_server.hang(true) : (m_server.stop(), true));
+        QTest::qWait(stopped ? 1500 : 5000);
+        // Nothing waits for it: sounds are dropped, speech ends, the count of outputs gives up,
+        // and a process that plays ends at once and cleanly.
+        QVERIFY(!returnsToTheEventLoop([] {
+            SpeakText(QStringLiteral("The record was saved."));
+            PlaySnd();
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
+        QCOMPARE(Sounds::audioOutputCount(), 0);
+        if (stopped) {
+            QElapsedTimer quitting;
+            quitting.start();
+            player.write("\n");
+            QVERIFY(player.waitForFinished(10000));
+            QVERIFY2(quitting.elapsed() < 1000, qPrintable(QString::number(quitting.elapsed())));
+            QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(player.exitCode(), 0);
+        }
+        QVERIFY2(TestSupport::runSideBySide(bursts, &failure), qPrintable(failure));
+        // Back: the next sound is heard whole, and speech too.
+        QVERIFY2(stopped ? m_server.hang(false) : m_server.start(&failure), qPrintable(failure));
+        const int whole = heardWhole(QStringLiteral("104"));
+        MonitorRecording recording;
+        QVERIFY(recording.start());
+        SetSndName(QStringLiteral("104"));
+        PlaySnd();
+        const int heard = recording.heard(m_server);
+        QVERIFY2(heard >= whole - 3,
+                 qPrintable(QStringLiteral("%1 of %2 ms").arg(heard).arg(whole)));
+        QVERIFY(recording.start());
+        SpeakText(QStringLiteral("The record was saved."));
+        QTRY_VERIFY_WITH_TIMEOUT(!IsSpeaking(), 10000);
+        QVERIFY(recording.heard(m_server) > 400);
+    }
+    QVERIFY2(TestSupport::runSideBySide(bursts, &failure), qPrintable(failure));
     ReleaseSpeech();
+    Sounds::release();
 }
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() >= 4 && arguments.at(1) == Player)
-        return playAndReturn(arguments.at(2).toInt(), arguments.at(3).toInt(),
-                             arguments.size() > 4);
+    if (arguments.size() >= 3 && arguments.at(1) == Player)
+        return playAndReturn(arguments.at(2).toInt(), arguments.size() > 3);
     SoundPulseTest test;
     return QTest::qExec(&test, argc, argv);
 }

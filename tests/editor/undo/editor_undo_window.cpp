@@ -115,55 +115,40 @@ private slots:
         QVERIFY(!redo->isEnabled());
     }
 
-    // A paste costs in proportion to its size, also one that makes the answer taller than the
-    // layout's unpaged bound (8.4 million pixels, reached with few lines in a large font), and
+    // A paste costs in proportion to its size, also past the height where the layout would
+    // never end (8.4 million pixels: few lines in a large font); it shows the wait cursor, and
     // one Undo takes it away.
     void largePasteTakesItsTimeAndUndoes()
     {
         RecordWindowFixture f;
-        FrmRecord *form = f.form();
-        RichTextBox *answer = form->RTBAnswer;
-        QAction *undo = f.main->menuItem(QStringLiteral("mnuEditUndo"));
-        form->AddRec();
+        RichTextBox *answer = f.form()->RTBAnswer;
+        f.form()->AddRec();
         QFont tall = answer->document()->defaultFont();
         tall.setPointSize(150);
         answer->document()->setDefaultFont(tall);
         answer->setFocus();
         const QString before = answer->text();
-
-        bool whole = true;
-        bool waiting = true; // the wait cursor shows while the window is held
         const auto paste = [&](int lines) {
-            QString text;
-            for (int i = 0; i < lines; ++i)
-                text += QStringLiteral("line %1 of the pasted text\n").arg(i);
-            QApplication::clipboard()->setText(text);
+            QApplication::clipboard()->setText(
+                QStringLiteral("a line of pasted text\n").repeated(lines));
             QElapsedTimer timer;
             timer.start();
             QTest::keyClick(answer, Qt::Key_V, Qt::ControlModifier);
-            const qint64 spent = timer.elapsed();
+            const qint64 spent = std::max<qint64>(timer.elapsed(), 1);
             const QCursor *cursor = QGuiApplication::overrideCursor();
-            waiting = waiting && cursor && cursor->shape() == Qt::WaitCursor;
-            whole = whole && answer->textLength() == before.size() + text.size() + lines;
-            undo->trigger();
-            return std::max<qint64>(spent, 1);
+            const bool whole = answer->textLength() == before.size() + 23 * lines && cursor &&
+                               cursor->shape() == Qt::WaitCursor;
+            f.main->menuItem(QStringLiteral("mnuEditUndo"))->trigger();
+            return whole && answer->text() == before ? spent : -1;
         };
-        const int few = 10000;
-        paste(few); // the fonts' first use is not the paste's cost
-        const qint64 small = paste(few);
-        QVERIFY(answer->text() == before); // one Undo took the paste away
-        const qint64 large = paste(5 * few);
-        QVERIFY(answer->text() == before);
-        QVERIFY(whole);
-        QVERIFY(waiting);
-        QTRY_VERIFY(!QGuiApplication::overrideCursor());
+        paste(10000); // the fonts' first use is not the paste's cost
+        const qint64 small = paste(10000);
+        const qint64 large = paste(50000);
+        QVERIFY(small > 0 && large > 0);
         QVERIFY2(large < 10 * small,
-                 qPrintable(QStringLiteral("%1 lines took %2 ms, %3 lines %4 ms")
-                                .arg(few)
-                                .arg(small)
-                                .arg(5 * few)
-                                .arg(large)));
-        form->CancelChange(true);
+                 qPrintable(QStringLiteral("%1 ms, %2 ms").arg(small).arg(large)));
+        QTRY_VERIFY(!QGuiApplication::overrideCursor());
+        f.form()->CancelChange(true);
     }
 };
 
