@@ -285,8 +285,7 @@ void SoundPulseTest::serverStoppedOrGoneAndBack()
             player.write("\n");
             QVERIFY(player.waitForFinished(10000));
             QVERIFY2(quitting.elapsed() < 1000, qPrintable(QString::number(quitting.elapsed())));
-            QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(player.exitCode(), 0);
+            QVERIFY(player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0);
         }
         QVERIFY2(TestSupport::runSideBySide(bursts, &failure), qPrintable(failure));
         // Back: the next sound is heard whole, and speech too.
